@@ -1,0 +1,43 @@
+# The layers: qv_platform and qv_dsp (no GUI) -> qv_core (processor, presets, services) -> qv_ui.
+# Sources are gathered per folder so a new file only needs to be placed in its layer's folder.
+# A folder named with a trailing "/." contributes only its own files, not its sub-folders.
+function(qv_collect out)
+    set(files)
+    foreach(dir IN LISTS ARGN)
+        if(dir MATCHES "/\\.$")
+            string(REGEX REPLACE "/\\.$" "" flat "${dir}")
+            file(GLOB found CONFIGURE_DEPENDS
+                "${PROJECT_SOURCE_DIR}/${flat}/*.cpp" "${PROJECT_SOURCE_DIR}/${flat}/*.h")
+        else()
+            file(GLOB_RECURSE found CONFIGURE_DEPENDS
+                "${PROJECT_SOURCE_DIR}/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/${dir}/*.h")
+        endif()
+        list(APPEND files ${found})
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+function(qv_add_layer name)
+    cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;LINK" ${ARGN})
+    qv_collect(sources ${L_DIRS})
+    foreach(pattern IN LISTS L_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${pattern}")
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${L_LINK})
+    qv_target_warnings(${name})
+endfunction()
+
+# The DSP layer: audio units and the cube model, never a GUI header (tools/check-layers.sh).
+qv_add_layer(qv_dsp
+    DIRS processor/cube processor/dsp engines mix/dsp vox/dsp viz/analysis
+    LINK qv_juce)
+
+qv_add_layer(qv_core
+    DIRS processor/. platform/. services presets/builtin presets/model
+    LINK qv_dsp)
+
+qv_add_layer(qv_ui
+    DIRS platform/ui editor visuals presets/ui mix/ui vox/ui viz/ui
+    LINK qv_core)

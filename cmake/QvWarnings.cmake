@@ -1,0 +1,15 @@
+# Warnings as errors on the project's own targets only; JUCE's own sources are compiled elsewhere.
+function(qv_target_warnings target)
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Werror -Wimplicit-fallthrough -Wshadow=local -Wno-missing-field-initializers)
+    if(QV_SANITIZE)
+        target_compile_options(${target} PRIVATE -fsanitize=${QV_SANITIZE} -fno-omit-frame-pointer)
+        target_link_options(${target} PUBLIC -fsanitize=${QV_SANITIZE})
+    endif()
+endfunction()
+
+# Fast-math would make std::isnan report false on real NaNs and remove every output guard.
+string(REGEX MATCH "(-Ofast|-ffast-math)" qv_fast_math "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_RELEASE}")
+if(qv_fast_math)
+    message(FATAL_ERROR "Do not build with -Ofast or -ffast-math")
+endif()

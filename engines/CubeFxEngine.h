@@ -1,0 +1,30 @@
+#pragma once
+
+#include "processor/dsp/BlockPosition.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace quorvane
+{
+
+// The 10-effect engine driven by the cube in modes 0..6. Until its stages are built it leaves the audio as it
+// came.
+class CubeFxEngine
+{
+public:
+    void prepare(double sampleRate, int maxBlockSize)
+    {
+        juce::ignoreUnused(maxBlockSize);
+        rate = sampleRate;
+    }
+    void reset() noexcept {}
+    void process(juce::AudioBuffer<float>& buffer, const BlockPosition& position) noexcept
+    {
+        juce::ignoreUnused(buffer, position);
+    }
+
+private:
+    double rate = 44100.0;
+};
+
+} // namespace quorvane

@@ -1,0 +1,13 @@
+#include "ThreadYield.h"
+
+#include <sched.h>
+
+namespace quorvane::platform
+{
+
+void yieldTimeSlice() noexcept
+{
+    sched_yield();
+}
+
+} // namespace quorvane::platform

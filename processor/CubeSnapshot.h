@@ -1,0 +1,22 @@
+#pragma once
+
+#include "processor/cube/CubeState.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace quorvane
+{
+
+// What the editor reads of the cube, copied whole under the snapshot lock.
+struct CubeSnapshot
+{
+    CubeState cube;
+    int32_t moveCount = 0;
+    int32_t historyLength = 0;
+    char lastTwistName[8] = {};
+};
+
+static_assert(std::is_trivially_copyable_v<CubeSnapshot>);
+
+} // namespace quorvane

@@ -1,0 +1,421 @@
+#include "QuorvaneProcessor.h"
+
+#include "processor/ParameterLayout.h"
+
+#include <cmath>
+
+namespace quorvane
+{
+
+namespace
+{
+constexpr int minChunkSize = 32;
+constexpr int reservedHistory = 4096;
+constexpr double fallbackSampleRate = 44100.0;
+constexpr double fallbackBpm = 120.0;
+constexpr float softClipKnee = 0.79f;
+constexpr float softClipRange = 0.2f;
+constexpr int vocalChainMode = 7;
+constexpr int moreFxMode = 8;
+constexpr int drumsMode = 4;
+
+const char* const coreParamIds[] = {paramId::intensity, paramId::mix,     paramId::out,   paramId::dry,
+                                    paramId::seqRun,    paramId::seqRate, paramId::tempo, paramId::loopOn,
+                                    paramId::loopLevel, paramId::fxMode,  paramId::hiss,  paramId::transpose};
+
+// A stage fed NaN or infinity would keep it in its state for ever; such input becomes silence.
+void zeroNonFinite(juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer(ch);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(data[i]))
+                data[i] = 0.0f;
+    }
+}
+
+void softClip(juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer(ch);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = data[i];
+            const float mag = std::abs(x);
+            if (mag > softClipKnee)
+                data[i] = std::copysign(
+                    softClipKnee + softClipRange * std::tanh((mag - softClipKnee) / softClipRange), x);
+        }
+    }
+}
+
+// Round half to even, as the transpose stage asks.
+int roundToEven(float value) noexcept
+{
+    return (int)std::nearbyint(value);
+}
+} // namespace
+
+QuorvaneProcessor::QuorvaneProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, "PARAMS", createParameterLayout())
+{
+    cube.reset();
+    for (auto& step : sequence)
+        step.store(-1, std::memory_order_relaxed);
+
+    for (int i = 0; i < numCoreParams; ++i)
+        paramRefs[(size_t)i] = parameters.getRawParameterValue(coreParamIds[i]);
+
+    moveHistory.reserve(reservedHistory);
+    getRackSettings();
+    tryPublishSnapshot();
+}
+
+QuorvaneProcessor::~QuorvaneProcessor() = default;
+
+bool QuorvaneProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+float QuorvaneProcessor::param(CoreParam p) const noexcept
+{
+    const auto* ref = paramRefs[(size_t)p];
+    return ref != nullptr ? ref->load(std::memory_order_relaxed) : 0.0f;
+}
+
+std::atomic<float>* QuorvaneProcessor::getRawParameter(const juce::String& id) const
+{
+    return parameters.getRawParameterValue(id);
+}
+
+void QuorvaneProcessor::setParameterValue(const juce::String& id, double value)
+{
+    if (auto* p = dynamic_cast<juce::RangedAudioParameter*>(parameters.getParameter(id)))
+    {
+        const auto& r = p->getNormalisableRange();
+        const float legal = r.snapToLegalValue(juce::jlimit(r.start, r.end, (float)value));
+        p->setValueNotifyingHost(p->convertTo0to1(legal));
+    }
+}
+
+void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
+{
+    // A host that reports no rate gets 44.1 kHz for every unit, not only the rack.
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+    const int block = std::max(samplesPerBlock, minChunkSize);
+
+    mixRack.prepare(sampleRate, samplesPerBlock);
+    mixRack.setSettings(getRackSettings());
+    analyser.setSampleRate(sampleRate);
+
+    latencyUpdater.pendingLatency.store(mixRack.getLatencySamples());
+    if (getLatencySamples() != mixRack.getLatencySamples())
+    {
+        setLatencySamples(mixRack.getLatencySamples());
+        updateHostDisplay(ChangeDetails().withLatencyChanged(true));
+    }
+
+    chunkSize = block;
+    cubeFxEngine.prepare(sampleRate, chunkSize);
+    loopPlayer.sampleRate = sampleRate;
+    loopPlayer.lastPlayed = 0.0;
+    loopPlayer.ownBeat = 0.0;
+    loopPlayer.gain = 0.0f;
+    modeLayerEngine.prepare(sampleRate, block);
+    moreFxEngine.prepare(sampleRate, block);
+    moreFxDry.setSize(2, block);
+
+    voxEngine.prepare(sampleRate, block);
+    voxEngine.setEngineVersion(engineVersion.load(std::memory_order_relaxed));
+
+    keyFeed.prepare(sampleRate);
+    transposeShifter.prepare(sampleRate, block);
+    loudnessMatch.prepare(sampleRate, block);
+    loudnessMatch.enabled = engineVersion.load(std::memory_order_relaxed) >= 2;
+    tonalMatch.prepare(sampleRate, block);
+
+    voxInput.setSize(1, block);
+    voxOutput.setSize(2, block);
+
+    recomputeFx();
+    lastSeqStep = -1.0;
+}
+
+BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noexcept
+{
+    BlockPosition pos;
+    pos.bpm = param(pTempo);
+    playing = false;
+
+    if (auto* head = getPlayHead())
+        if (const auto info = head->getPosition())
+        {
+            if (const auto bpm = info->getBpm())
+                pos.bpm = *bpm;
+            playing = info->getIsPlaying();
+            if (const auto ppq = info->getPpqPosition())
+            {
+                pos.ppq = *ppq;
+                pos.ppqValid = playing;
+            }
+        }
+
+    if (!(pos.bpm > 1.0 && pos.bpm < 1000.0))
+        pos.bpm = fallbackBpm;
+    if (!pos.ppqValid)
+    {
+        pos.ppq = ownPpq;
+        pos.ppqValid = true;
+    }
+    ownPpq = pos.ppq + numSamples / sampleRate * pos.bpm / 60.0;
+    return pos;
+}
+
+void QuorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    lastProcessBlockMs.store(juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
+    const int numSamples = buffer.getNumSamples();
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear(ch, 0, numSamples);
+    if (numSamples == 0 || buffer.getNumChannels() == 0)
+        return;
+
+    bool playing = false;
+    auto pos = readPosition(numSamples, playing);
+    hostBpm.store(pos.bpm, std::memory_order_relaxed);
+    hostPlaying.store(playing, std::memory_order_relaxed);
+    hostPpq.store(pos.ppq, std::memory_order_relaxed);
+
+    const int numChannels = buffer.getNumChannels();
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    {
+        const int length = std::min(chunkSize, numSamples - offset);
+        juce::AudioBuffer<float> chunk(buffer.getArrayOfWritePointers(), numChannels, offset, length);
+        renderChunk(chunk, pos, playing);
+        pos.ppq += length / sampleRate * pos.bpm / 60.0;
+    }
+}
+
+bool QuorvaneProcessor::conditioningOn() const noexcept
+{
+    return engineVersion.load(std::memory_order_relaxed) >= 2 &&
+           !drumPreset.load(std::memory_order_relaxed) && engineMode != drumsMode;
+}
+
+float QuorvaneProcessor::outputGain() const noexcept
+{
+    const float outDb = param(pOut);
+    return outDb <= -100.0f ? 0.0f : juce::Decibels::decibelsToGain(outDb, -1000.0f);
+}
+
+void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const BlockPosition& position,
+                                    bool playing) noexcept
+{
+    const int n = buffer.getNumSamples();
+    bool changed = false;
+    zeroNonFinite(buffer);
+
+    loopPlayer.on.store(param(pLoopOn) > 0.5f, std::memory_order_relaxed);
+    loopPlayer.levelDb.store(param(pLoopLevel), std::memory_order_relaxed);
+    loopPlayer.process(buffer, n, position.ppq, position.bpm, playing);
+
+    keyFeed.push(buffer, n);
+    transposeShifter.process(buffer, n, roundToEven(param(pTranspose)));
+
+    // Commands and the sequencer arrive with the cube channel; mode changes reconfigure the engines.
+    if ((int)std::lround(param(pFxMode)) != engineMode)
+    {
+        recomputeFx();
+        changed = true;
+    }
+
+    if (engineMode == vocalChainMode)
+        renderVocalChain(buffer, position, playing);
+    else if (engineMode == moreFxMode)
+        renderMoreFx(buffer, position);
+    else
+        renderCubeFx(buffer, position);
+
+    mixRack.setOffline(isNonRealtime());
+    mixRack.setSettings(getRackSettings());
+    mixRack.process(buffer, n, param(pDry) > 0.5f);
+
+    if (mixRack.getLatencySamples() != latencyUpdater.pendingLatency.load(std::memory_order_relaxed))
+    {
+        latencyUpdater.pendingLatency.store(mixRack.getLatencySamples(), std::memory_order_relaxed);
+        latencyUpdater.triggerAsyncUpdate();
+    }
+
+    if (buffer.getNumChannels() > 0)
+        analyser.push(buffer.getReadPointer(0),
+                      buffer.getReadPointer(std::min(1, buffer.getNumChannels() - 1)), n);
+
+    softClip(buffer);
+    capture.write(buffer, sampleRate, position.bpm, position.ppq, playing);
+
+    if (changed || moveCount != snapshot.moveCount)
+        tryPublishSnapshot();
+}
+
+void QuorvaneProcessor::renderVocalChain(juce::AudioBuffer<float>& buffer, const BlockPosition& position,
+                                         bool playing) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    voxEngine.blockPpq = position.ppq;
+    voxEngine.beatsPerSample = position.bpm / 60.0 / sampleRate;
+    voxEngine.playing = playing;
+    voxEngine.resetRequest = 0;
+
+    // Buffers are sized in prepareToPlay; chunks never exceed chunkSize, so no growth happens here.
+    auto* mono = voxInput.getWritePointer(0);
+    for (int i = 0; i < n; ++i)
+    {
+        float sum = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            sum += buffer.getSample(ch, i);
+        mono[i] = sum / (float)std::max(channels, 1);
+    }
+
+    if (param(pDry) > 0.5f)
+        return;
+
+    auto* wetL = voxOutput.getWritePointer(0);
+    auto* wetR = voxOutput.getWritePointer(1);
+    voxEngine.process(mono, wetL, wetR, n, position.bpm, param(pIntensity) / 50.0f);
+
+    const float m = param(pMix) / 100.0f;
+    const float gain = outputGain();
+    for (int ch = 0; ch < std::min(channels, 2); ++ch)
+    {
+        auto* data = buffer.getWritePointer(ch);
+        for (int i = 0; i < n; ++i)
+        {
+            const float wet = channels == 1 ? 0.5f * (wetL[i] + wetR[i]) : (ch == 0 ? wetL[i] : wetR[i]);
+            data[i] = ((1.0f - m) * data[i] + m * wet) * gain;
+        }
+    }
+}
+
+void QuorvaneProcessor::renderMoreFx(juce::AudioBuffer<float>& buffer, const BlockPosition& position) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    const bool conditioning = conditioningOn();
+    const bool bypass = param(pDry) > 0.5f;
+    const float gain = outputGain();
+
+    loudnessMatch.enabled = conditioning;
+    loudnessMatch.trackDry(buffer, n);
+    if (conditioning)
+        tonalMatch.analyseDry(buffer, n, sampleRate);
+
+    for (int ch = 0; ch < 2; ++ch)
+        moreFxDry.copyFrom(ch, 0, buffer, std::min(ch, channels - 1), 0, n);
+
+    if (!bypass)
+    {
+        moreFxEngine.process(buffer, position);
+        const float m = param(pMix) / 100.0f;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* data = buffer.getWritePointer(ch);
+            const auto* dry = moreFxDry.getReadPointer(std::min(ch, 1));
+            for (int i = 0; i < n; ++i)
+                data[i] = ((1.0f - m) * dry[i] + m * data[i]) * gain;
+        }
+        if (conditioning)
+            tonalMatch.apply(buffer, n);
+    }
+    loudnessMatch.apply(buffer, n, gain, bypass);
+}
+
+void QuorvaneProcessor::renderCubeFx(juce::AudioBuffer<float>& buffer, const BlockPosition& position) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const bool conditioning = conditioningOn();
+    const bool bypass = param(pDry) > 0.5f;
+
+    loudnessMatch.enabled = conditioning;
+    loudnessMatch.trackDry(buffer, n);
+    if (conditioning)
+        tonalMatch.analyseDry(buffer, n, sampleRate);
+
+    cubeFxEngine.process(buffer, position);
+    if (!bypass)
+        modeLayerEngine.process(buffer, position);
+
+    if (conditioning && !bypass)
+        tonalMatch.apply(buffer, n);
+    loudnessMatch.apply(buffer, n, outputGain(), bypass);
+}
+
+void QuorvaneProcessor::recomputeFx() noexcept
+{
+    engineMode = (int32_t)std::lround(param(pFxMode));
+}
+
+mix::RackSettings QuorvaneProcessor::getRackSettings() const noexcept
+{
+    return {};
+}
+
+void QuorvaneProcessor::copySnapshotFields() noexcept
+{
+    snapshot.cube = cube;
+    snapshot.moveCount = moveCount;
+    snapshot.historyLength = (int32_t)moveHistory.size();
+    std::copy(std::begin(lastTwistName), std::end(lastTwistName), std::begin(snapshot.lastTwistName));
+}
+
+void QuorvaneProcessor::tryPublishSnapshot() noexcept
+{
+    if (!snapshotLock.tryLock())
+        return;
+    copySnapshotFields();
+    snapshotLock.unlock();
+}
+
+CubeSnapshot QuorvaneProcessor::readSnapshot()
+{
+    const BlockingSpinLock hold(snapshotLock);
+    return snapshot;
+}
+
+void QuorvaneProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    if (const auto xml = parameters.copyState().createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (const auto xml = getXmlFromBinary(data, sizeInBytes))
+        if (xml->hasTagName(parameters.state.getType()))
+            parameters.replaceState(juce::ValueTree::fromXml(*xml));
+}
+
+void QuorvaneProcessor::LatencyUpdater::handleAsyncUpdate()
+{
+    const int latency = pendingLatency.load(std::memory_order_relaxed);
+    if (latency != owner.getLatencySamples())
+    {
+        owner.setLatencySamples(latency);
+        owner.updateHostDisplay(ChangeDetails().withLatencyChanged(true));
+    }
+}
+
+} // namespace quorvane

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "engines/CubeFxEngine.h"
+#include "engines/ModeLayerEngine.h"
+#include "engines/MoreFxEngine.h"
+#include "mix/dsp/AnalyserRing.h"
+#include "mix/dsp/MixRack.h"
+#include "processor/CubeSnapshot.h"
+#include "processor/ProcessorCommand.h"
+#include "processor/SpinLockWord.h"
+#include "processor/cube/CubeState.h"
+#include "processor/dsp/BlockPosition.h"
+#include "processor/dsp/CaptureRing.h"
+#include "processor/dsp/KeyDetectFeed.h"
+#include "processor/dsp/LoopPlayer.h"
+#include "processor/dsp/LoudnessMatch.h"
+#include "processor/dsp/PitchShifter.h"
+#include "processor/dsp/TonalMatch.h"
+#include "vox/dsp/VoxEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace quorvane
+{
+
+// The audio processor of both deliverables. Public operations name the thread they run on.
+class QuorvaneProcessor : public juce::AudioProcessor
+{
+public:
+    QuorvaneProcessor();
+    ~QuorvaneProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "QUORVANE"; }
+    double getTailLengthSeconds() const override { return 6.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override; // defined with the editor, in app/
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void releaseResources() override {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // Parameter access, message thread.
+    std::atomic<float>* getRawParameter(const juce::String& id) const;
+    void setParameterValue(const juce::String& id, double value);
+    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+
+    // Snapshot for the editor. tryPublishSnapshot never waits; readSnapshot (message thread) may.
+    void tryPublishSnapshot() noexcept;
+    CubeSnapshot readSnapshot();
+
+    // Rack settings from the rack parameters, before every chunk.
+    mix::RackSettings getRackSettings() const noexcept;
+
+    // Configures the engines for the cube position and the current FX mode.
+    void recomputeFx() noexcept;
+
+    int getChunkSize() const noexcept { return chunkSize; }
+    int getEngineMode() const noexcept { return engineMode; }
+
+    // Read by the editor.
+    std::array<std::atomic<int32_t>, 16> sequence;
+    std::atomic<int32_t> currentStep{-1};
+    std::atomic<double> hostBpm{140.0};
+    std::atomic<bool> hostPlaying{false};
+    std::atomic<double> hostPpq{0.0};
+    std::atomic<uint32_t> lastProcessBlockMs{0};
+    std::atomic<bool> drumPreset{false};
+    std::atomic<int32_t> engineVersion{2};
+    std::atomic<int32_t> stateSerial{0};
+    juce::String presetName{"INIT"};
+    float uiScale = 0.0f;
+    std::vector<Twist> historyAfterLoad, historyBeforeLoad;
+    bool loadAnimationPending = false;
+    KeyDetectorState keyDetector;
+
+    // Reports the rack's latency to the host from the message thread.
+    class LatencyUpdater : public juce::AsyncUpdater
+    {
+    public:
+        explicit LatencyUpdater(QuorvaneProcessor& p) : owner(p) {}
+        ~LatencyUpdater() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+        QuorvaneProcessor& owner;
+        std::atomic<int32_t> pendingLatency{0};
+    };
+
+private:
+    // Indices into paramRefs, in lookup order.
+    enum CoreParam
+    {
+        pIntensity,
+        pMix,
+        pOut,
+        pDry,
+        pSeqRun,
+        pSeqRate,
+        pTempo,
+        pLoopOn,
+        pLoopLevel,
+        pFxMode,
+        pHiss,
+        pTranspose,
+        numCoreParams
+    };
+
+    float param(CoreParam p) const noexcept;
+    BlockPosition readPosition(int numSamples, bool& playing) noexcept;
+    void renderChunk(juce::AudioBuffer<float>& buffer, const BlockPosition& position, bool playing) noexcept;
+    void renderVocalChain(juce::AudioBuffer<float>& buffer, const BlockPosition& position,
+                          bool playing) noexcept;
+    void renderMoreFx(juce::AudioBuffer<float>& buffer, const BlockPosition& position) noexcept;
+    void renderCubeFx(juce::AudioBuffer<float>& buffer, const BlockPosition& position) noexcept;
+    bool conditioningOn() const noexcept;
+    float outputGain() const noexcept;
+    void copySnapshotFields() noexcept;
+
+    int chunkSize = 512;
+    LoopPlayer loopPlayer;
+    KeyDetectFeed keyFeed;
+    mix::AnalyserRing analyser;
+    CaptureRing capture;
+    juce::AudioProcessorValueTreeState parameters;
+    CubeFxEngine cubeFxEngine;
+    ModeLayerEngine modeLayerEngine;
+    MoreFxEngine moreFxEngine;
+    juce::AudioBuffer<float> moreFxDry;
+    TonalMatch tonalMatch;
+    LoudnessMatch loudnessMatch;
+    mix::MixRack mixRack;
+    LatencyUpdater latencyUpdater{*this};
+    vox::VoxEngine voxEngine;
+    PitchShifter transposeShifter;
+    juce::AudioBuffer<float> voxInput, voxOutput;
+    int32_t engineMode = -1;
+    CubeState cube;
+    std::vector<Twist> moveHistory;
+    int32_t moveCount = 0;
+    char lastTwistName[8] = {};
+    SpinLockWord snapshotLock;
+    CubeSnapshot snapshot;
+    double lastSeqStep = -1.0;
+    juce::Random random;
+    double ownPpq = 0.0;
+    double sampleRate = 44100.0;
+    std::array<std::atomic<float>*, numCoreParams> paramRefs{};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvaneProcessor)
+};
+
+} // namespace quorvane
