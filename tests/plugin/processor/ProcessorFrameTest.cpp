@@ -169,8 +169,8 @@ TEST(ProcessorFrame, SoftClipBendsOnlyAboveTheKnee)
     {
         float in, out;
     };
-    const Case cases[] = {{1.0f, 0.9463613f}, {-1.0f, -0.9463613f}, {0.79f, 0.79f}, {0.5f, 0.5f}, {-0.3f, -0.3f},
-                          {10.0f, 0.99f}};
+    const Case cases[] = {{1.0f, 0.9463613f}, {-1.0f, -0.9463613f}, {0.79f, 0.79f},
+                          {0.5f, 0.5f},       {-0.3f, -0.3f},       {10.0f, 0.99f}};
     for (const auto& c : cases)
     {
         ProcessorHarness h;
