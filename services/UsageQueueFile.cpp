@@ -3,6 +3,8 @@
 #include "AtomicFileWrite.h"
 #include "SettingsStore.h"
 
+#include <cmath>
+
 namespace quorvane::usage
 {
 
@@ -41,11 +43,21 @@ bool mergeIntoQueueFile(const juce::File& file, const juce::Array<Event>& events
     auto merged = readQueueFile(file);
     merged.addArray(events);
 
-    // The reader takes at most 500 events, so more would be lost anyway; the oldest go first.
+    // The reader takes at most 500 events and 400,000 characters, so more would be lost anyway, and a
+    // file cut by the character limit would lose everything; the oldest events go first.
     if (merged.size() > queueFileEventLimit)
         merged.removeRange(0, merged.size() - queueFileEventLimit);
 
-    return services::replaceFileText(file, juce::JSON::toString(juce::var(merged), true));
+    auto text = juce::JSON::toString(juce::var(merged), true);
+
+    while (text.length() > queueFileCharacterLimit && !merged.isEmpty())
+    {
+        const auto excess = (double)(text.length() - queueFileCharacterLimit) / text.length();
+        merged.removeRange(0, juce::jmax(1, (int)std::ceil(excess * merged.size())));
+        text = juce::JSON::toString(juce::var(merged), true);
+    }
+
+    return services::replaceFileText(file, text);
 }
 
 } // namespace quorvane::usage

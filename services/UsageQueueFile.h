@@ -18,8 +18,9 @@ juce::File queueFile();
 juce::Array<Event> readQueueFile(const juce::File& file);
 
 // Adds the events after those already in the file (so that two editors, or the two deliverables, do
-// not overwrite each other's events), keeping the newest 500, and rewrites the file through a
-// temporary file. Creates the data folder when needed. False when nothing was written.
+// not overwrite each other's events), keeping the newest of them that the reader will take (500, in
+// 400,000 characters), and rewrites the file through a temporary file. Creates the data folder when needed.
+// False when nothing was written.
 bool mergeIntoQueueFile(const juce::File& file, const juce::Array<Event>& events);
 
 } // namespace quorvane::usage

@@ -1,7 +1,5 @@
+#include "FileSizeLimit.h"
 #include "ServicesTestFixture.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace quorvane::test
 {
@@ -22,30 +20,6 @@ void writeRaw(const juce::File& file, const juce::String& text)
     ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE(file.replaceWithText(text, false, false, "\r\n"));
 }
-
-// Lets every write of this process past a few bytes fail, as a full disk would, while alive.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 TEST_F(SettingsStoreTest, FileLiesInTheQuorvaneFolderOfTheMusicFolder)
 {
