@@ -10,6 +10,8 @@ namespace quorvane::services
 namespace
 {
 
+constexpr int epilogueTimeoutMs = 200;
+
 // Lets a cancellation end the upload of a post as well as its wait for an answer.
 class StopListener : public juce::WebInputStream::Listener
 {
@@ -93,10 +95,12 @@ public:
 
         for (auto& thread : stopping)
         {
-            const auto now = juce::Time::getMillisecondCounter();
-            const int left = now < deadline ? (int)(deadline - now) : 0;
+            // The job's own end is awaited first: its flag orders everything the job did before the
+            // thread object goes. Past that only the thread's brief epilogue remains.
+            while (!thread->hasFinished() && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep(1);
 
-            if (!thread->waitForThreadToExit(left))
+            if (!thread->hasFinished() || !thread->waitForThreadToExit(epilogueTimeoutMs))
             {
                 // Deleting it would wait for ever; it ends by itself once its connection gives up.
                 thread.release();
