@@ -58,7 +58,7 @@ public:
     // Parameter access, message thread.
     std::atomic<float>* getRawParameter(const juce::String& id) const;
     void setParameterValue(const juce::String& id, double value);
-    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
     // Snapshot for the editor. tryPublishSnapshot never waits; readSnapshot (message thread) may.
     void tryPublishSnapshot() noexcept;
