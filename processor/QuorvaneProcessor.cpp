@@ -204,9 +204,9 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
 
     keyFeed.prepare(sampleRate);
     transposeShifter.prepare(sampleRate, block);
-    loudnessMatch.prepare(sampleRate, block);
+    loudnessMatch.prepare(sampleRate);
     loudnessMatch.enabled = engineVersion.load(std::memory_order_relaxed) >= 2;
-    tonalMatch.prepare(sampleRate, block);
+    tonalMatch.prepare(sampleRate);
 
     voxInput.setSize(1, block);
     voxOutput.setSize(2, block);

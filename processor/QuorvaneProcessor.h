@@ -15,6 +15,7 @@
 #include "processor/dsp/BlockPosition.h"
 #include "processor/dsp/CaptureRing.h"
 #include "processor/dsp/KeyDetectFeed.h"
+#include "processor/dsp/KeyDetectorState.h"
 #include "processor/dsp/LoopPlayer.h"
 #include "processor/dsp/LoudnessMatch.h"
 #include "processor/dsp/PitchShifter.h"
@@ -111,6 +112,9 @@ public:
     void recomputeFx() noexcept;
 
     int getChunkSize() const noexcept { return chunkSize; }
+    // The key feed's reading side and the capture ring belong to the editor's message thread.
+    KeyDetectFeed& getKeyFeed() noexcept { return keyFeed; }
+    CaptureRing& getCaptureRing() noexcept { return capture; }
     int getEngineMode() const noexcept { return engineMode.load(std::memory_order_relaxed); }
 
     // Read by the editor.

@@ -4,6 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/install-deps.sh"
 "$root/tools/check-layers.sh"
+"$root/tools/check-format.sh"
 "$root/tools/build.sh"
 build="${QV_BUILD_DIR:-$root/build}"
 cd "$build"

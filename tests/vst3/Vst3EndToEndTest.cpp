@@ -114,8 +114,10 @@ TEST_F(Vst3EndToEnd, ExposesTheParameterContractByNameOrderAndDefault)
         }
         else
         {
-            EXPECT_FLOAT_EQ(low.getFloatValue(), juce::String(c.lowText).getFloatValue()) << c.name << " " << low;
-            EXPECT_FLOAT_EQ(high.getFloatValue(), juce::String(c.highText).getFloatValue()) << c.name << " " << high;
+            EXPECT_FLOAT_EQ(low.getFloatValue(), juce::String(c.lowText).getFloatValue())
+                << c.name << " " << low;
+            EXPECT_FLOAT_EQ(high.getFloatValue(), juce::String(c.highText).getFloatValue())
+                << c.name << " " << high;
         }
     }
 }
