@@ -227,7 +227,8 @@ BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noe
             if (const auto bpm = info->getBpm())
                 pos.bpm = *bpm;
             playing = info->getIsPlaying();
-            if (const auto ppq = info->getPpqPosition())
+            // A position that is not a number would stick in the own counter for good.
+            if (const auto ppq = info->getPpqPosition(); ppq && std::isfinite(*ppq))
             {
                 pos.ppq = *ppq;
                 pos.ppqValid = playing;

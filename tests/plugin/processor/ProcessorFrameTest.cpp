@@ -173,6 +173,25 @@ TEST(ProcessorFrame, PlayHeadWithoutBeatPositionKeepsTheOwnCounter)
     EXPECT_NEAR(h.processor->hostPpq.load(), 0.04, 1e-12);
 }
 
+TEST(ProcessorFrame, NonFiniteHostPositionIsIgnored)
+{
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    {
+        ProcessorHarness h(48000.0, 480);
+        h.playHead.playing = true;
+        h.playHead.ppq = bad;
+        juce::AudioBuffer<float> block(2, 480);
+        block.clear();
+        h.process(block);
+        h.process(block);
+        EXPECT_NEAR(h.processor->hostPpq.load(), 0.02, 1e-12);
+
+        h.playHead.playing = false; // the own counter runs on from a finite place
+        h.process(block);
+        EXPECT_NEAR(h.processor->hostPpq.load(), 0.04, 1e-12);
+    }
+}
+
 TEST(ProcessorFrame, NoPlayHeadRunsAtTheTempoParameter)
 {
     ProcessorHarness h(48000.0, 480);
