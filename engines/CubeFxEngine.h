@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/cube/CubeFxConfig.h"
 #include "processor/dsp/BlockPosition.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -23,7 +24,15 @@ public:
         juce::ignoreUnused(buffer, position);
     }
 
+    // Copies the configuration whole (recomputeFx); the built engine also re-anchors its FREEZE read position
+    // 0.6 s before its write position here.
+    void setConfig(const CubeFxConfig& newConfig) noexcept { config = newConfig; }
+    const CubeFxConfig& getConfig() const noexcept { return config; }
+    // The working copy; a meter edit changes single slots here until the next setConfig.
+    CubeFxConfig& getConfig() noexcept { return config; }
+
 private:
+    CubeFxConfig config;
     double rate = 44100.0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/cube/ModeLayerConfig.h"
 #include "processor/dsp/BlockPosition.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -23,7 +24,14 @@ public:
         juce::ignoreUnused(buffer, position);
     }
 
+    // Copies the configuration whole (recomputeFx).
+    void setConfig(const ModeLayerConfig& newConfig) noexcept { config = newConfig; }
+    const ModeLayerConfig& getConfig() const noexcept { return config; }
+    // The working copy; a meter edit changes single slots here until the next setConfig.
+    ModeLayerConfig& getConfig() noexcept { return config; }
+
 private:
+    ModeLayerConfig config;
     double rate = 44100.0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/cube/MoreFxConfig.h"
 #include "processor/dsp/BlockPosition.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -22,7 +23,14 @@ public:
         juce::ignoreUnused(buffer, position);
     }
 
+    // Copies the configuration whole (recomputeFx).
+    void setConfig(const MoreFxConfig& newConfig) noexcept { config = newConfig; }
+    const MoreFxConfig& getConfig() const noexcept { return config; }
+    // The working copy; a meter edit changes single slots here until the next setConfig.
+    MoreFxConfig& getConfig() noexcept { return config; }
+
 private:
+    MoreFxConfig config;
     double rate = 44100.0;
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "processor/cube/CubeFxConfig.h"
 #include "processor/cube/CubeState.h"
+#include "processor/cube/ModeLayerConfig.h"
+#include "processor/cube/MoreFxConfig.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -12,6 +15,9 @@ namespace quorvane
 struct CubeSnapshot
 {
     CubeState cube;
+    CubeFxConfig cubeFxConfig; // including meter edits
+    ModeLayerConfig modeLayerConfig;
+    MoreFxConfig moreFxConfig;
     int32_t moveCount = 0;
     int32_t historyLength = 0;
     char lastTwistName[8] = {};

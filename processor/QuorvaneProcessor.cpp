@@ -1,8 +1,14 @@
 #include "QuorvaneProcessor.h"
 
 #include "processor/ParameterLayout.h"
+#include "processor/cube/CubeFxMapping.h"
+#include "processor/cube/ModeLayerMapping.h"
+#include "processor/cube/MoreFxMapping.h"
+#include "processor/cube/MoveCodes.h"
+#include "processor/cube/SeededTwistSequence.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quorvane
 {
@@ -18,6 +24,10 @@ constexpr float softClipRange = 0.2f;
 constexpr int vocalChainMode = 7;
 constexpr int moreFxMode = 8;
 constexpr int drumsMode = 4;
+constexpr int chaosMode = 1;
+constexpr int shuffleTwists = 12;
+constexpr int dailyTwists = 15;
+constexpr uint32_t idleServiceMs = 150;
 
 const char* const coreParamIds[] = {paramId::intensity, paramId::mix,     paramId::out,   paramId::dry,
                                     paramId::seqRun,    paramId::seqRate, paramId::tempo, paramId::loopOn,
@@ -66,6 +76,8 @@ QuorvaneProcessor::QuorvaneProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "PARAMS", createParameterLayout())
 {
+    commandSlots.fill(ProcessorCommand{ProcessorCommand::twist, 0, 1, 1, 0, 0});
+    eventSlots.fill(TwistEvent{0, 1, 1, 0, false});
     cube.reset();
     for (auto& step : sequence)
         step.store(-1, std::memory_order_relaxed);
@@ -235,8 +247,11 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
     keyFeed.push(buffer, n);
     transposeShifter.process(buffer, n, roundToEven(param(pTranspose)));
 
-    // Commands and the sequencer arrive with the cube channel; mode changes reconfigure the engines.
-    if ((int)std::lround(param(pFxMode)) != engineMode)
+    if (executeWaitingCommands())
+        changed = true;
+
+    // The sequencer arrives with the step sequencer; mode changes reconfigure the engines.
+    if (roundedFxMode() != engineMode)
     {
         recomputeFx();
         changed = true;
@@ -266,8 +281,7 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
     softClip(buffer);
     capture.write(buffer, sampleRate, position.bpm, position.ppq, playing);
 
-    if (changed || moveCount != snapshot.moveCount)
-        tryPublishSnapshot();
+    publishSnapshotIfNeeded(changed);
 }
 
 void QuorvaneProcessor::renderVocalChain(juce::AudioBuffer<float>& buffer, const BlockPosition& position,
@@ -363,9 +377,160 @@ void QuorvaneProcessor::renderCubeFx(juce::AudioBuffer<float>& buffer, const Blo
     loudnessMatch.apply(buffer, n, outputGain(), bypass);
 }
 
+int QuorvaneProcessor::roundedFxMode() const noexcept
+{
+    return (int)std::nearbyint(param(pFxMode)); // ties to even
+}
+
 void QuorvaneProcessor::recomputeFx() noexcept
 {
-    engineMode = (int32_t)std::lround(param(pFxMode));
+    auto cfg = deriveCubeFxConfig(cube);
+    const int mode = roundedFxMode();
+    engineMode.store(mode, std::memory_order_relaxed);
+    const auto modeLayer = deriveModeLayerConfig(cube, mode);
+
+    // Every mode but CHAOS lets through only the effects its layer allows.
+    if (mode != chaosMode)
+        for (int i = 0; i < numCubeFxEffects; ++i)
+            cfg.slots[i].on = cfg.slots[i].on && modeLayer.allowFx[i];
+
+    cubeFxEngine.setConfig(cfg);
+    modeLayerEngine.setConfig(modeLayer);
+    moreFxEngine.setConfig(deriveMoreFxConfig(cube));
+}
+
+void QuorvaneProcessor::pushCommand(const ProcessorCommand& command) noexcept
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    commandQueue.prepareToWrite(1, start1, size1, start2, size2);
+    if (size1 + size2 == 0)
+        return; // full: the command is dropped
+    commandSlots[(size_t)(size1 > 0 ? start1 : start2)] = command;
+    commandQueue.finishedWrite(1);
+}
+
+bool QuorvaneProcessor::executeWaitingCommands() noexcept
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    commandQueue.prepareToRead(commandQueue.getNumReady(), start1, size1, start2, size2);
+    for (int i = 0; i < size1; ++i)
+        executeCommand(commandSlots[(size_t)(start1 + i)]);
+    for (int i = 0; i < size2; ++i)
+        executeCommand(commandSlots[(size_t)(start2 + i)]);
+    commandQueue.finishedRead(size1 + size2);
+    return size1 + size2 > 0;
+}
+
+void QuorvaneProcessor::executeCommand(const ProcessorCommand& command) noexcept
+{
+    switch (command.type)
+    {
+    case ProcessorCommand::twist:
+        applyTwist({command.axis, command.layer, command.dir}, true, false);
+        break;
+    case ProcessorCommand::undo:
+        if (!moveHistory.empty())
+        {
+            const Twist last = moveHistory.back();
+            moveHistory.pop_back();
+            applyTwist(inverseTwist(last), false, false);
+        }
+        break;
+    case ProcessorCommand::solve:
+        while (!moveHistory.empty())
+        {
+            const Twist last = moveHistory.back();
+            moveHistory.pop_back();
+            applyTwist(inverseTwist(last), false, true);
+        }
+        break;
+    case ProcessorCommand::shuffle:
+        applySeededTwists(random.nextInt64(), shuffleTwists);
+        break;
+    case ProcessorCommand::setLevel:
+        setEffectLevel(command.arg1, command.arg2);
+        return; // edits the engines' copies; the position is unchanged
+    case ProcessorCommand::daily:
+        applySeededTwists((int64_t)command.arg1, dailyTwists);
+        break;
+    default:
+        break;
+    }
+    recomputeFx();
+}
+
+void QuorvaneProcessor::applyTwist(const Twist& twist, bool record, bool fast) noexcept
+{
+    cube.twist(twist);
+    if (record)
+        moveHistory.push_back(twist); // allocates only past the 4,096 reserved entries
+    twistName(twist, lastTwistName);
+    ++moveCount;
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    eventQueue.prepareToWrite(1, start1, size1, start2, size2);
+    if (size1 + size2 == 0)
+        return; // the editor follows through the snapshot instead
+    eventSlots[(size_t)(size1 > 0 ? start1 : start2)] = {twist.axis, twist.layer, twist.dir, moveCount, fast};
+    eventQueue.finishedWrite(1);
+}
+
+void QuorvaneProcessor::applySeededTwists(int64_t seed, int count) noexcept
+{
+    SeededTwistSequence twists(seed);
+    for (int i = 0; i < count; ++i)
+        applyTwist(twists.next(), true, true);
+}
+
+void QuorvaneProcessor::setEffectLevel(int bar, int level) noexcept
+{
+    const int value = juce::jlimit(0, 100, level);
+    const FxSlot slot{value > 0, std::max(value, 1)};
+    if (bar >= 0 && bar < numCubeFxEffects)
+    {
+        auto& cfg = cubeFxEngine.getConfig();
+        cfg.slots[bar] = slot;
+        std::memcpy(cfg.code, "CUSTOM", sizeof("CUSTOM"));
+    }
+    else if (bar >= 100 && bar < 100 + numMoreFxEffects)
+        moreFxEngine.getConfig().slots[bar - 100] = slot;
+}
+
+int QuorvaneProcessor::popTwistEvents(TwistEvent (&out)[maxTwistEventsPerPop]) noexcept
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    eventQueue.prepareToRead(maxTwistEventsPerPop, start1, size1, start2, size2);
+    for (int i = 0; i < size1; ++i)
+        out[i] = eventSlots[(size_t)(start1 + i)];
+    for (int i = 0; i < size2; ++i)
+        out[size1 + i] = eventSlots[(size_t)(start2 + i)];
+    eventQueue.finishedRead(size1 + size2);
+    return size1 + size2;
+}
+
+void QuorvaneProcessor::serviceCommandsWhenIdle()
+{
+    if (commandQueue.getNumReady() == 0 && roundedFxMode() == engineMode)
+        return;
+
+    const uint32_t last = lastProcessBlockMs.load(std::memory_order_relaxed);
+    const uint32_t now = juce::Time::getMillisecondCounter();
+    if (last != 0 && now - last < idleServiceMs)
+        return; // audio runs: the render executes the commands
+
+    // Leave a suspension made by someone else in place.
+    const bool wasSuspended = isSuspended();
+    suspendProcessing(true);
+    executeWaitingCommands();
+    if (roundedFxMode() != engineMode)
+        recomputeFx();
+    {
+        const BlockingSpinLock hold(snapshotLock);
+        copySnapshotFields();
+    }
+    snapshotPending.store(false, std::memory_order_relaxed);
+    if (!wasSuspended)
+        suspendProcessing(false);
 }
 
 mix::RackSettings QuorvaneProcessor::getRackSettings() const noexcept
@@ -376,17 +541,34 @@ mix::RackSettings QuorvaneProcessor::getRackSettings() const noexcept
 void QuorvaneProcessor::copySnapshotFields() noexcept
 {
     snapshot.cube = cube;
+    snapshot.cubeFxConfig = cubeFxEngine.getConfig();
+    snapshot.modeLayerConfig = modeLayerEngine.getConfig();
+    snapshot.moreFxConfig = moreFxEngine.getConfig();
     snapshot.moveCount = moveCount;
     snapshot.historyLength = (int32_t)moveHistory.size();
     std::copy(std::begin(lastTwistName), std::end(lastTwistName), std::begin(snapshot.lastTwistName));
+    publishedMoveCount.store(moveCount, std::memory_order_relaxed);
+}
+
+// A publication skipped on a busy lock is retried on the next chunk even when nothing else changes, so a
+// level edit or a mode change never stays unseen.
+void QuorvaneProcessor::publishSnapshotIfNeeded(bool changed) noexcept
+{
+    if (changed || snapshotPending.load(std::memory_order_relaxed) ||
+        moveCount != publishedMoveCount.load(std::memory_order_relaxed))
+        tryPublishSnapshot();
 }
 
 void QuorvaneProcessor::tryPublishSnapshot() noexcept
 {
     if (!snapshotLock.tryLock())
+    {
+        snapshotPending.store(true, std::memory_order_relaxed);
         return;
+    }
     copySnapshotFields();
     snapshotLock.unlock();
+    snapshotPending.store(false, std::memory_order_relaxed);
 }
 
 CubeSnapshot QuorvaneProcessor::readSnapshot()

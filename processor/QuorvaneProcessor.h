@@ -27,6 +27,11 @@
 namespace quorvane
 {
 
+namespace test
+{
+struct ProcessorProbe;
+}
+
 // The audio processor of both deliverables. Public operations name the thread they run on.
 class QuorvaneProcessor : public juce::AudioProcessor
 {
@@ -59,9 +64,18 @@ public:
     void setParameterValue(const juce::String& id, double value);
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
-    // Snapshot for the editor. tryPublishSnapshot never waits; readSnapshot (message thread) may.
+    // Cube channel. The editor pushes commands (message thread; a full queue drops the command), takes the
+    // twist events back and reads the snapshot. tryPublishSnapshot never waits; readSnapshot may.
+    static constexpr int commandQueueSize = 512;
+    static constexpr int eventQueueSize = 2048;
+    static constexpr int maxTwistEventsPerPop = 64;
+    void pushCommand(const ProcessorCommand& command) noexcept;
+    int popTwistEvents(TwistEvent (&out)[maxTwistEventsPerPop]) noexcept;
     void tryPublishSnapshot() noexcept;
     CubeSnapshot readSnapshot();
+    // Editor timer: executes waiting commands itself, processing suspended, once audio has stopped for 150
+    // ms.
+    void serviceCommandsWhenIdle();
 
     // Rack settings from the rack parameters, before every chunk.
     mix::RackSettings getRackSettings() const noexcept;
@@ -70,7 +84,7 @@ public:
     void recomputeFx() noexcept;
 
     int getChunkSize() const noexcept { return chunkSize; }
-    int getEngineMode() const noexcept { return engineMode; }
+    int getEngineMode() const noexcept { return engineMode.load(std::memory_order_relaxed); }
 
     // Read by the editor.
     std::array<std::atomic<int32_t>, 16> sequence;
@@ -130,6 +144,15 @@ private:
     float outputGain() const noexcept;
     void copySnapshotFields() noexcept;
 
+    // Cube channel internals: run on the audio thread, or on the message thread with processing suspended.
+    int roundedFxMode() const noexcept;
+    bool executeWaitingCommands() noexcept;
+    void executeCommand(const ProcessorCommand& command) noexcept;
+    void applyTwist(const Twist& twist, bool record, bool fast) noexcept;
+    void applySeededTwists(int64_t seed, int count) noexcept;
+    void setEffectLevel(int bar, int level) noexcept;
+    void publishSnapshotIfNeeded(bool changed) noexcept;
+
     int chunkSize = 512;
     LoopPlayer loopPlayer;
     KeyDetectFeed keyFeed;
@@ -147,18 +170,27 @@ private:
     vox::VoxEngine voxEngine;
     PitchShifter transposeShifter;
     juce::AudioBuffer<float> voxInput, voxOutput;
-    int32_t engineMode = -1;
+    std::atomic<int32_t> engineMode{-1}; // written only by recomputeFx; read by the editor
     CubeState cube;
     std::vector<Twist> moveHistory;
     int32_t moveCount = 0;
     char lastTwistName[8] = {};
+    juce::AbstractFifo commandQueue{commandQueueSize};
+    std::array<ProcessorCommand, commandQueueSize> commandSlots;
+    juce::AbstractFifo eventQueue{eventQueueSize};
+    std::array<TwistEvent, eventQueueSize> eventSlots;
     SpinLockWord snapshotLock;
     CubeSnapshot snapshot;
+    // Move count of the last published snapshot, and whether a publication was skipped on a busy lock.
+    std::atomic<int32_t> publishedMoveCount{0};
+    std::atomic<bool> snapshotPending{false};
     double lastSeqStep = -1.0;
     juce::Random random;
     double ownPpq = 0.0;
     double sampleRate = 44100.0;
     std::array<std::atomic<float>*, numCoreParams> paramRefs{};
+
+    friend struct test::ProcessorProbe; // lets tests hold the snapshot lock as a busy editor would
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvaneProcessor)
 };

@@ -2,6 +2,7 @@
 #include "processor/cube/FxHash.h"
 #include "processor/cube/Mulberry32.h"
 #include "support/CubeMoves.h"
+#include "support/FxConfigMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,8 @@ namespace
 {
 
 using test::cubeFromMoves;
+using test::sameConfig;
 using test::scrambledCube;
-
-::testing::AssertionResult sameConfig(const CubeFxConfig& a, const CubeFxConfig& b)
-{
-    for (int i = 0; i < numCubeFxEffects; ++i)
-        if (a.slots[i].on != b.slots[i].on || a.slots[i].amount != b.slots[i].amount)
-            return ::testing::AssertionFailure() << "slot " << i;
-    if (a.distance != b.distance || a.splitHz != b.splitHz || a.splitUpOctaves != b.splitUpOctaves ||
-        a.splitDownOctaves != b.splitDownOctaves || a.bandBleed != b.bandBleed ||
-        a.reverseChance != b.reverseChance || a.freezeRate != b.freezeRate ||
-        a.warpLengthShift != b.warpLengthShift)
-        return ::testing::AssertionFailure() << "scalar field";
-    if (!std::equal(std::begin(a.sprayRates), std::end(a.sprayRates), std::begin(b.sprayRates)) ||
-        !std::equal(std::begin(a.stutterSteps), std::end(a.stutterSteps), std::begin(b.stutterSteps)) ||
-        !std::equal(std::begin(a.warpSteps), std::end(a.warpSteps), std::begin(b.warpSteps)))
-        return ::testing::AssertionFailure() << "array field";
-    if (std::strcmp(a.code, b.code) != 0)
-        return ::testing::AssertionFailure() << a.code << " vs " << b.code;
-    return ::testing::AssertionSuccess();
-}
 
 TEST(FxHash, KnownVectors)
 {

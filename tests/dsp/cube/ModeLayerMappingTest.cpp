@@ -2,6 +2,7 @@
 #include "processor/cube/FxHash.h"
 #include "processor/cube/Mulberry32.h"
 #include "support/CubeMoves.h"
+#include "support/FxConfigMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace quorvane
 namespace
 {
 
+using test::sameConfig;
 using test::scrambledCube;
 
 enum Mode
@@ -29,26 +31,6 @@ enum Mode
     vocalChain = 7,
     moreFx = 8
 };
-
-::testing::AssertionResult sameConfig(const ModeLayerConfig& a, const ModeLayerConfig& b)
-{
-    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
-    // Field by field, so padding never decides.
-    const bool equal =
-        same(a.stages, b.stages) && a.tapeAmount == b.tapeAmount && a.delayBeats == b.delayBeats &&
-        a.delayFeedback == b.delayFeedback && a.delayMix == b.delayMix && a.reverbMix == b.reverbMix &&
-        a.cycleBars == b.cycleBars && a.cycleBeats == b.cycleBeats && same(a.allowFx, b.allowFx) &&
-        a.muffleHz == b.muffleHz && a.muffleDepth == b.muffleDepth && a.muffleMode == b.muffleMode &&
-        a.pitchSemitones == b.pitchSemitones && a.pitchLevel == b.pitchLevel && a.voxToneHz == b.voxToneHz &&
-        a.voxLowHz == b.voxLowHz && a.voxDrive == b.voxDrive && a.voxAmount == b.voxAmount &&
-        a.voxMix == b.voxMix && same(a.drumLevels, b.drumLevels) && a.drumMain == b.drumMain &&
-        a.drumVariant == b.drumVariant && same(a.sliceMoves, b.sliceMoves) &&
-        same(a.sliceOffsets, b.sliceOffsets) && a.glitch == b.glitch && a.colourOn == b.colourOn &&
-        a.reverbType == b.reverbType && a.delayCentred == b.delayCentred && a.delayToneHz == b.delayToneHz &&
-        a.toneHz == b.toneHz && a.colourDrive == b.colourDrive && a.tiltDb == b.tiltDb &&
-        a.lowCutHz == b.lowCutHz && a.width == b.width;
-    return equal ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "configurations differ";
-}
 
 bool anyOf(const bool (&flags)[10])
 {

@@ -1,5 +1,6 @@
 #include "processor/cube/MoreFxMapping.h"
 #include "support/CubeMoves.h"
+#include "support/FxConfigMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ using test::scrambledCube;
 TEST(MoreFxMapping, SolvedCubeGivesTheDefaults)
 {
     const auto cfg = deriveMoreFxConfig(CubeState());
+    EXPECT_TRUE(test::sameConfig(cfg, MoreFxConfig{}));
     EXPECT_EQ(cfg.lead, -1);
     for (const auto& slot : cfg.slots)
     {
