@@ -97,7 +97,7 @@ void CubeFxEngine::updateTargets(bool immediate) noexcept
     cubefx::setRamp(wetGain, controls.dryOnly ? 0.0 : mix, immediate);
     cubefx::setRamp(dryGain, controls.dryOnly ? 1.0 : 1.0 - mix, immediate);
 
-    const double p = controls.intensity / 100.0;
+    const double p = std::clamp(controls.intensity / 100.0, 0.0, 1.0);
     const double db = controls.outDb - (controls.dryOnly ? 0.0 : intensityDipDb * p * (1.0 - p));
     cubefx::setRamp(outputGain, db <= -100.0 ? 0.0 : outputTrim * std::pow(10.0, db / 20.0), immediate);
 }
@@ -130,7 +130,6 @@ void CubeFxEngine::trackSilence(int64_t t0, int n, float peak) noexcept
 void CubeFxEngine::splitBands(int64_t t0, int n) noexcept
 {
     const double duckLength = duckSeconds * sampleRate;
-    const int64_t duckStart = slices.duckStart, duckEnd = slices.duckEnd;
     const float* const event[2] = {voices.bus(6), voices.bus(7)};
     float* const* dry = work(dryCopy);
     float* const* lower = work(lowerPath);
@@ -141,9 +140,10 @@ void CubeFxEngine::splitBands(int64_t t0, int n) noexcept
     {
         const int64_t t = t0 + i;
         float d = 1.0f;
-        if (t >= duckStart && t < duckEnd)
-            d = (float)std::clamp(std::max(1.0 - (double)(duckEnd - t) / duckLength,
-                                           1.0 - (double)(t - duckStart) / duckLength),
+        const auto& duck = slices.duck.at(t);
+        if (duck.contains(t))
+            d = (float)std::clamp(std::max(1.0 - (double)(duck.end - t) / duckLength,
+                                           1.0 - (double)(t - duck.start) / duckLength),
                                   0.0, 1.0);
         const float bleed = bandBleedGain.getNextValue();
         for (int ch = 0; ch < 2; ++ch)
@@ -165,7 +165,7 @@ void CubeFxEngine::renderLowerPath(int64_t t0, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        const float g = t0 + i < slices.stutterMuteUntil ? 0.0f : 1.0f;
+        const float g = slices.stutterMute.at(t0 + i).contains(t0 + i) ? 0.0f : 1.0f;
         lowerGate += (g - lowerGate) * lowerGateCoeff;
         const auto frame = crushFoldStage.next();
         const float drive = pressure.nextDrive();
@@ -254,8 +254,7 @@ void CubeFxEngine::process(juce::AudioBuffer<float>& buffer, const BlockPosition
     freezeSpray.process(work(upperPath), work(crystalWet), work(scratch), grains, split, n, silentSamples,
                         effectAmount(fxFreeze));
 
-    drift.process(work(upperPath), work(scratch), n, t0, slices.dipStart, slices.dipEnd, slices.dipLevel,
-                  controls.conditioningOn);
+    drift.process(work(upperPath), work(scratch), n, t0, slices.dip, controls.conditioningOn);
 
     writeOutput(buffer, n);
 }

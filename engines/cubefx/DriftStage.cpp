@@ -56,7 +56,7 @@ void DriftStage::setTargets(double a, bool immediate) noexcept
 }
 
 void DriftStage::process(float* const upper[2], const float* const freezeWet[2], int n, int64_t t0,
-                         int64_t dipStart, int64_t dipEnd, float dipLevel, bool conditioningOn) noexcept
+                         const ScheduledWindow& dip, bool conditioningOn) noexcept
 {
     const double depthScale = conditioningOn ? conditionedDepth : 1.0;
     const auto inDip = (float)(1.0 - std::exp(-1.0 / (0.006 * sampleRate)));
@@ -79,8 +79,9 @@ void DriftStage::process(float* const upper[2], const float* const freezeWet[2],
         flutterPhase = std::fmod(flutterPhase + flutterHz / sampleRate, 1.0);
 
         const int64_t t = t0 + i;
-        const bool dipping = t >= dipStart && t < dipEnd;
-        dipGain += (dipping ? inDip : outOfDip) * ((dipping ? dipLevel : 1.0f) - dipGain);
+        const auto& window = dip.at(t);
+        const bool dipping = window.contains(t);
+        dipGain += (dipping ? inDip : outOfDip) * ((dipping ? window.level : 1.0f) - dipGain);
 
         double pos = writeIndex - delay;
         while (pos < 0.0)

@@ -2,6 +2,7 @@
 
 #include "Biquad.h"
 #include "Ramp.h"
+#include "TimeWindow.h"
 
 #include <array>
 #include <cstdint>
@@ -20,8 +21,8 @@ public:
     void setTargets(double amount, bool immediate) noexcept;
 
     // upper = drifted (0.5 x freezeWet + upper); dips come from the scheduler's window.
-    void process(float* const upper[2], const float* const freezeWet[2], int n, int64_t t0, int64_t dipStart,
-                 int64_t dipEnd, float dipLevel, bool conditioningOn) noexcept;
+    void process(float* const upper[2], const float* const freezeWet[2], int n, int64_t t0,
+                 const ScheduledWindow& dip, bool conditioningOn) noexcept;
 
     double lowPassHz() const noexcept { return designedLpHz; }
 

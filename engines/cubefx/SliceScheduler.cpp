@@ -21,11 +21,10 @@ void SliceScheduler::reset() noexcept
 {
     nextSprayTime = nextFreezeTime = nextDipTime = 0.0;
     lastStep = -1;
-    stutterMuteUntil = 0;
     nextEventTime = 0;
-    duckStart = duckEnd = -1;
-    dipStart = dipEnd = -1;
-    dipLevel = 1.0f;
+    stutterMute.clear();
+    duck.clear();
+    dip.clear();
 }
 
 void SliceScheduler::schedule(int64_t t0, int n, const BlockPosition& position, const ScheduleContext& c,
@@ -90,9 +89,9 @@ void SliceScheduler::schedule(int64_t t0, int n, const BlockPosition& position, 
     {
         if (aD > 0.0 && rng.next() < 0.35 * aD)
         {
-            dipStart = trunc64(nextDipTime);
-            dipEnd = dipStart + trunc64((0.05 + 0.18 * rng.next()) * sr);
-            dipLevel = (float)(1.0 - 0.97 * std::min(1.3 * c.intensityCurve, 1.0));
+            const int64_t start = trunc64(nextDipTime);
+            const int64_t end = start + trunc64((0.05 + 0.18 * rng.next()) * sr);
+            dip.set({start, end, (float)(1.0 - 0.97 * std::min(1.3 * c.intensityCurve, 1.0))});
         }
         nextDipTime += 0.18 * sr;
     }
@@ -158,7 +157,7 @@ void SliceScheduler::triggerStutter(int64_t time, int slot, double x, const Sche
     if (!(rng.next() < (0.25 + 0.75 * c.intensityCurve) * (0.4 + 0.6 * amount)))
         return;
 
-    stutterMuteUntil = time + trunc64(x);
+    stutterMute.set({time, time + trunc64(x), 0.0f});
     const double back = rng.next() < 0.5f ? 1.0 : 2.0;
     const bool reversed = c.config->reverseChance + 0.25 > rng.next();
     const double rate = 0.5 * amount > rng.next() ? 0.5 : 1.0;
@@ -258,8 +257,7 @@ void SliceScheduler::triggerEvent(int64_t time, int slot, double x, const Schedu
     }
 
     pool.start(v);
-    duckStart = time;
-    duckEnd = time + v.length;
+    duck.set({time, time + v.length, 0.0f});
     nextEventTime = time + v.length;
 }
 

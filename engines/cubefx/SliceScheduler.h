@@ -2,6 +2,7 @@
 
 #include "Lcg48.h"
 #include "SliceVoicePool.h"
+#include "TimeWindow.h"
 #include "processor/cube/CubeFxConfig.h"
 #include "processor/dsp/BlockPosition.h"
 
@@ -34,11 +35,10 @@ public:
     void schedule(int64_t t0, int n, const BlockPosition& position, const ScheduleContext& context,
                   int64_t& freezeAnchor, Lcg48& rng, SliceVoicePool& pool) noexcept;
 
-    // Windows the signal stages read.
-    int64_t stutterMuteUntil = 0;         // the live lower band is muted before this time
-    int64_t duckStart = -1, duckEnd = -1; // live input faded out for a WARP or REVERSE event
-    int64_t dipStart = -1, dipEnd = -1;   // current DRIFT drop-out
-    float dipLevel = 1.0f;
+    // Windows the signal stages read, sample by sample.
+    ScheduledWindow stutterMute; // the live lower band is muted while a STUTTER slice replaces it
+    ScheduledWindow duck;        // the live input fades out for a WARP or REVERSE event
+    ScheduledWindow dip;         // a DRIFT drop-out, at the window's level
 
     int64_t getLastStep() const noexcept { return lastStep; }
     int64_t getNextEventTime() const noexcept { return nextEventTime; }

@@ -56,7 +56,7 @@ void SliceVoicePool::reset() noexcept
     for (auto& v : voices)
         v.active = false;
     voiceBus.clear();
-    busClear = true;
+    dirtySamples = 0;
 }
 
 void SliceVoicePool::start(const SliceVoice& voice) noexcept
@@ -93,10 +93,11 @@ int SliceVoicePool::activeCount() const noexcept
 
 void SliceVoicePool::render(const HistoryRing& history, int64_t t0, int n) noexcept
 {
-    if (!busClear)
+    // Only the samples an earlier chunk wrote can be non-zero; a shorter chunk must not leave them behind.
+    if (dirtySamples > 0)
         for (int ch = 0; ch < busChannels; ++ch)
-            voiceBus.clear(ch, 0, n);
-    busClear = true;
+            voiceBus.clear(ch, 0, dirtySamples);
+    dirtySamples = 0;
 
     for (auto& v : voices)
     {
@@ -121,7 +122,7 @@ void SliceVoicePool::render(const HistoryRing& history, int64_t t0, int n) noexc
             const float hR = history.read(1, v.readPos) * g;
             left[i] += hL * v.leftToLeft + hR * v.rightToLeft;
             right[i] += hR * v.rightToRight + hL * v.leftToRight;
-            busClear = false;
+            dirtySamples = n;
             ++v.age;
             v.readPos += v.reverse ? -rho : rho;
         }

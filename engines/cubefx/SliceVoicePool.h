@@ -31,7 +31,7 @@ public:
 private:
     std::array<SliceVoice, numVoices> voices;
     juce::AudioBuffer<float> voiceBus;
-    bool busClear = true;
+    int dirtySamples = 0; // leading bus samples that may hold output of an earlier chunk
 };
 
 } // namespace quorvane::cubefx
