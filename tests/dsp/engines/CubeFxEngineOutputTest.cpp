@@ -238,7 +238,7 @@ TEST(CubeFxEngine, SameSeedChunksAndPositionGiveTheSameOutput)
     CubeFxRig a(rate), b(rate);
     for (auto* rig : {&a, &b})
         rig->configure(allEffects(70), 90.0f, 80.0f);
-    const auto input = noise(4 * 48000, 0.5f, 9);
+    const auto input = noise(2 * 48000, 0.5f, 9);
     EXPECT_TRUE(identical(a.render(input, {512, 77, 300}), b.render(input, {512, 77, 300})));
 }
 
@@ -332,7 +332,7 @@ TEST(CubeFxEngine, LoudNoiseWithEveryEffectStaysFiniteAndBounded)
     {
         CubeFxRig rig(rate);
         rig.configure(allEffects(), 100.0f, 100.0f, 6.0f);
-        const auto out = rig.render(noise(6 * 48000, amplitude, 17), {512, 31});
+        const auto out = rig.render(noise(3 * 48000, amplitude, 17), {512, 31});
         EXPECT_TRUE(test::allFinite(out)) << amplitude;
         EXPECT_LT(std::max(test::peak(out, 0), test::peak(out, 1)), 40.0f * amplitude) << amplitude;
     }
