@@ -24,8 +24,6 @@ public:
     void process(float* const upper[2], const float* const freezeWet[2], int n, int64_t t0,
                  const ScheduledWindow& dip, bool conditioningOn) noexcept;
 
-    double lowPassHz() const noexcept { return designedLpHz; }
-
 private:
     double sampleRate = 44100.0;
     Ramp wowDepth, flutterDepth, wet, dry;

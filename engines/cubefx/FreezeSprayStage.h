@@ -27,8 +27,6 @@ public:
                  const Grains& grains, BandSplit& split, int n, int64_t silentSamples,
                  double freezeAmount) noexcept;
 
-    float presence() const noexcept { return presenceGate; }
-
 private:
     double sampleRate = 44100.0;
     Ramp freezeLevel, freezeDuck, sprayLevel;

@@ -20,8 +20,6 @@ public:
         return std::min(u, 0.9999999f); // the float conversion can round up to 1
     }
 
-    uint64_t getState() const noexcept { return state; }
-
 private:
     static constexpr uint64_t stateMask = (1ull << 48) - 1ull;
     uint64_t state;

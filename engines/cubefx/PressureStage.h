@@ -22,8 +22,6 @@ public:
     void process(float* const lower[2], float* const driven[2], float* const room[2], int n,
                  double amount) noexcept;
 
-    const juce::dsp::Compressor<float>& compressor() const noexcept { return comp; }
-
 private:
     double sampleRate = 44100.0;
     Ramp drive, makeup, roomSend, on, dry;
