@@ -203,7 +203,7 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     queueVoxParams(vox::parseVoxParams(getVoxString()));
 
     keyFeed.prepare(sampleRate);
-    transposeShifter.prepare(sampleRate, block);
+    transposeShifter.prepare(sampleRate);
     loudnessMatch.prepare(sampleRate);
     loudnessMatch.enabled = engineVersion.load(std::memory_order_relaxed) >= 2;
     tonalMatch.prepare(sampleRate);
@@ -423,6 +423,13 @@ void QuorvaneProcessor::renderCubeFx(juce::AudioBuffer<float>& buffer, const Blo
     if (conditioning)
         tonalMatch.analyseDry(buffer, n, sampleRate);
 
+    CubeFxControls controls;
+    controls.intensity = juce::jlimit(0.0f, 100.0f, param(pIntensity));
+    controls.mix = juce::jlimit(0.0f, 100.0f, param(pMix));
+    controls.outDb = param(pOut);
+    controls.dryOnly = bypass;
+    controls.conditioningOn = conditioning;
+    cubeFxEngine.setControls(controls);
     cubeFxEngine.process(buffer, position);
     if (!bypass)
         modeLayerEngine.process(buffer, position);

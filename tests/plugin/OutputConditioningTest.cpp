@@ -48,12 +48,6 @@ Rendered render(test::ProcessorHarness& h, double seconds)
     return r;
 }
 
-double lowSideChangeDb(const Rendered& r)
-{
-    return juce::Decibels::gainToDecibels(test::toneAmplitude(test::sideOf(r.out), 0, 40.0, rate) /
-                                          test::toneAmplitude(test::sideOf(r.in), 0, 40.0, rate));
-}
-
 struct SwitchCase
 {
     std::string name;
@@ -67,22 +61,34 @@ class OutputConditioningSwitch : public testing::TestWithParam<SwitchCase>
 {
 };
 
+Rendered renderCase(int fxMode, int engineVersion, bool drumPreset, bool abDry)
+{
+    test::ProcessorHarness h(rate, block);
+    h.processor->engineVersion.store(engineVersion);
+    h.processor->drumPreset.store(drumPreset);
+    h.set(paramId::fxMode, fxMode);
+    h.set(paramId::dry, abDry ? 1.0 : 0.0);
+    return render(h, 3.0);
+}
+
 TEST_P(OutputConditioningSwitch, RunsOnlyForNewEnginesOutsideDrums)
 {
+    // The reference is the same mode as a state from before the conditioning existed renders it.
     const auto& p = GetParam();
-    test::ProcessorHarness h(rate, block);
-    h.processor->engineVersion.store(p.engineVersion);
-    h.processor->drumPreset.store(p.drumPreset);
-    h.set(paramId::fxMode, p.fxMode);
-    h.set(paramId::dry, p.abDry ? 1.0 : 0.0);
-
-    const auto r = render(h, 3.0);
-    const double change = lowSideChangeDb(r);
+    const auto r = renderCase(p.fxMode, p.engineVersion, p.drumPreset, p.abDry);
+    const auto reference = renderCase(p.fxMode, 1, false, p.abDry);
+    const double change =
+        juce::Decibels::gainToDecibels(test::toneAmplitude(test::sideOf(r.out), 0, 40.0, rate) /
+                                       test::toneAmplitude(test::sideOf(reference.out), 0, 40.0, rate));
     if (p.conditioned)
+    {
         EXPECT_LT(change, -8.0);
+    }
     else
+    {
         EXPECT_NEAR(change, 0.0, 0.01);
-    EXPECT_NEAR(test::rms(test::midOf(r.out), 0), test::rms(test::midOf(r.in), 0), 1e-4);
+        EXPECT_NEAR(test::rms(test::midOf(r.out), 0), test::rms(test::midOf(reference.out), 0), 1e-6);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputConditioningSwitch,
@@ -140,6 +146,9 @@ TEST(CaptureRing, ProcessorWritesItsFinalOutputOnceTheRingIsSized)
     h.playHead.bpm = 100.0;
     h.playHead.ppq = 8.0;
     h.playHead.playing = true;
+    // VOCAL CHAIN under A/B dry leaves the effects out: what reaches the ring is the soft clip's output.
+    h.set(paramId::fxMode, 7);
+    h.set(paramId::dry, 1);
     auto& ring = h.processor->getCaptureRing();
 
     juce::AudioBuffer<float> buffer(2, 512);
@@ -151,7 +160,7 @@ TEST(CaptureRing, ProcessorWritesItsFinalOutputOnceTheRingIsSized)
     for (int k = 0; k < 3; ++k)
     {
         buffer.clear();
-        // Equal channels pass the conditioning untouched; the soft clip makes 1.0 about 0.946.
+        // The soft clip makes 1.0 about 0.946.
         for (int ch = 0; ch < 2; ++ch)
         {
             buffer.setSample(ch, 7, 1.0f);

@@ -1,0 +1,112 @@
+#include "CrystalStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane::cubefx
+{
+
+namespace
+{
+constexpr double tailSeconds = 5.0;
+constexpr double sweepSeconds = 0.05; // the delay falls 50 ms in every 50 ms: one octave up
+constexpr double twoPi = 6.283185307179586;
+} // namespace
+
+void CrystalStage::prepare(double newSampleRate, int blockSize)
+{
+    sampleRate = newSampleRate;
+    lineLength = (int)std::floor(0.2 * sampleRate) + 4;
+    for (auto& line : lines)
+        line.assign((size_t)lineLength, 0.0f);
+    feedback.setSize(2, std::max(blockSize, 1));
+    inputHp.setCoefficients(BiquadCoefficients::highPass(500.0, sampleRate, butterworthQ));
+    returnHp.setCoefficients(BiquadCoefficients::highPass(700.0, sampleRate, butterworthQ));
+    reverb.prepare(sampleRate, 10.0, 5200.0, 0.07f);
+    prepareRamp(send, sampleRate);
+    prepareRamp(feedbackReturn, sampleRate);
+    reset();
+}
+
+void CrystalStage::reset() noexcept
+{
+    for (auto& line : lines)
+        std::fill(line.begin(), line.end(), 0.0f);
+    writeIndex = 0;
+    phase = 0.0;
+    inputHp.reset();
+    returnHp.reset();
+    reverb.clear();
+    feedback.clear();
+    feedbackLength = 0;
+    idle = (int64_t)(tailSeconds * sampleRate);
+    cleared = true;
+}
+
+void CrystalStage::setTargets(double a, bool immediate) noexcept
+{
+    setRamp(send, 1.2 * a, immediate);
+    setRamp(feedbackReturn, 0.5 * a, immediate);
+}
+
+void CrystalStage::process(float* const upper[2], float* const wet[2], int n, double amount) noexcept
+{
+    const auto length = (double)lineLength;
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = send.getNextValue();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            // Feedback beyond what the previous (shorter) chunk produced is silence, not stale samples.
+            const float fb = i < feedbackLength ? feedback.getSample(ch, i) : 0.0f;
+            const float m = s * upper[ch][i] + fb;
+            auto& line = lines[(size_t)ch];
+            line[(size_t)writeIndex] = m;
+
+            float sum = 0.0f;
+            for (int k = 0; k < 2; ++k)
+            {
+                const double phi = std::fmod(k * 0.5 + phase, 1.0);
+                const auto tapGain = (float)((std::cos(twoPi * phi) * 0.5 + 0.5) * 0.5);
+                const double rho = std::fmod(0.5 + phi, 1.0);
+                const double delay = (0.03 - (2.0 * rho - 1.0) * 0.025) * sampleRate;
+                double pos = writeIndex - delay;
+                while (pos < 0.0)
+                    pos += length;
+                const double whole = std::floor(pos);
+                const int a = (int)whole % lineLength;
+                const int b = (a + 1) % lineLength;
+                const auto f = (float)(pos - whole);
+                sum += (line[(size_t)a] + (line[(size_t)b] - line[(size_t)a]) * f) * tapGain;
+            }
+            wet[ch][i] = inputHp.process(ch, (m + sum) * 0.8f);
+        }
+        phase = std::fmod(phase + 1.0 / (sweepSeconds * sampleRate), 1.0);
+        writeIndex = (writeIndex + 1) % lineLength;
+    }
+
+    idle = amount > 0.0 ? 0 : idle + n;
+    if (idle < (int64_t)(tailSeconds * sampleRate))
+    {
+        reverb.process(wet[0], wet[1], n);
+        cleared = false;
+    }
+    else
+    {
+        if (!cleared)
+            reverb.clear();
+        cleared = true;
+        for (int ch = 0; ch < 2; ++ch)
+            std::fill(wet[ch], wet[ch] + n, 0.0f);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float r = feedbackReturn.getNextValue();
+        for (int ch = 0; ch < 2; ++ch)
+            feedback.setSample(ch, i, returnHp.process(ch, r * wet[ch][i]));
+    }
+    feedbackLength = n;
+}
+
+} // namespace quorvane::cubefx

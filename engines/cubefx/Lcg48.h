@@ -1,0 +1,28 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quorvane::cubefx
+{
+
+// The engines' random stream: a 48-bit linear congruential generator drawing single-precision values in [0,
+// 1).
+class Lcg48
+{
+public:
+    explicit Lcg48(uint64_t seed) noexcept : state(seed & stateMask) {}
+
+    float next() noexcept
+    {
+        state = (state * 0x5DEECE66Dull + 11ull) & stateMask;
+        const auto u = (float)(uint32_t)(state >> 16) * (1.0f / 4294967296.0f);
+        return std::min(u, 0.9999999f); // the float conversion can round up to 1
+    }
+
+private:
+    static constexpr uint64_t stateMask = (1ull << 48) - 1ull;
+    uint64_t state;
+};
+
+} // namespace quorvane::cubefx

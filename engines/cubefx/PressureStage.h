@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Ramp.h"
+#include "processor/dsp/FdnReverb.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace quorvane::cubefx
+{
+
+// PRESSURE: tanh drive, a peak compressor and a short room reverb, mixed back into the lower path.
+class PressureStage
+{
+public:
+    void prepare(double sampleRate, int blockSize);
+    void reset() noexcept;
+    void setTargets(double amount, double intensityCurve, bool immediate) noexcept;
+
+    // Ramped drive of the tanh stage, one value per sample.
+    float nextDrive() noexcept { return drive.getNextValue(); }
+    // Compresses the driven signal, runs the room on a copy and mixes both into the lower path.
+    void process(float* const lower[2], float* const driven[2], float* const room[2], int n,
+                 double amount) noexcept;
+
+private:
+    double sampleRate = 44100.0;
+    Ramp drive, makeup, roomSend, on, dry;
+    juce::dsp::Compressor<float> comp;
+    FdnReverb roomReverb;
+    int64_t roomIdle = 0;
+    bool roomCleared = true;
+};
+
+} // namespace quorvane::cubefx
