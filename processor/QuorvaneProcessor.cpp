@@ -140,10 +140,7 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
 
     chunkSize = block;
     cubeFxEngine.prepare(sampleRate, chunkSize);
-    loopPlayer.sampleRate = sampleRate;
-    loopPlayer.lastPlayed = 0.0;
-    loopPlayer.ownBeat = 0.0;
-    loopPlayer.gain = 0.0f;
+    loopPlayer.prepare(sampleRate);
     modeLayerEngine.prepare(sampleRate, block);
     moreFxEngine.prepare(sampleRate, block);
     moreFxDry.setSize(2, block);
