@@ -9,43 +9,66 @@
 namespace quorvane
 {
 
-namespace detail
-{
-template <typename Base> struct ChangedArgument;
-template <> struct ChangedArgument<juce::AudioParameterFloat>
-{
-    using type = float;
-};
-template <> struct ChangedArgument<juce::AudioParameterBool>
-{
-    using type = bool;
-};
-template <> struct ChangedArgument<juce::AudioParameterChoice>
-{
-    using type = int;
-};
-template <> struct ChangedArgument<juce::AudioParameterInt>
-{
-    using type = int;
-};
-} // namespace detail
+// JUCE's parameter types as this plug-in uses them, except that none ever takes a NaN: a host, an
+// automation lane or a restored state that sets a NaN normalised value leaves the parameter where it
+// was. Every formula downstream can then trust the parameters.
 
-// One of JUCE's parameter types that never keeps a NaN: a host or a restored state that sets a
-// NaN normalised value leaves the parameter where it was, and a normalised value outside 0..1
-// (which JUCE's switch keeps as it comes) is clamped. Every formula downstream can then trust it.
-template <typename Base> class FiniteParameter : public Base
+// Float, choice and int parameters convert every normalised value through their range, so a range that
+// reads NaN as the current value keeps it out before it is ever stored.
+template <typename Base> class FiniteRangedParameter : public Base
 {
 public:
-    template <typename... Args> explicit FiniteParameter(Args&&... args) : Base(std::forward<Args>(args)...)
+    template <typename... Args>
+    explicit FiniteRangedParameter(Args&&... args)
+        : Base(std::forward<Args>(args)...), plainRange(Base::getNormalisableRange()),
+          finiteRange(makeRange())
+    {
+    }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return finiteRange; }
+
+private:
+    float currentPlain() const noexcept
+    {
+        if constexpr (std::is_same_v<Base, juce::AudioParameterChoice>)
+            return (float)this->getIndex();
+        else
+            return (float)this->get();
+    }
+
+    juce::NormalisableRange<float> makeRange()
+    {
+        juce::NormalisableRange<float> r(
+            plainRange.start, plainRange.end,
+            [this](float, float, float v)
+            { return std::isnan(v) ? currentPlain() : plainRange.convertFrom0to1(v); },
+            [this](float, float, float v) { return plainRange.convertTo0to1(v); },
+            [this](float, float, float v)
+            { return std::isnan(v) ? currentPlain() : plainRange.snapToLegalValue(v); });
+        r.interval = plainRange.interval;
+        r.skew = plainRange.skew;
+        r.symmetricSkew = plainRange.symmetricSkew;
+        return r;
+    }
+
+    const juce::NormalisableRange<float> plainRange;
+    const juce::NormalisableRange<float> finiteRange;
+};
+
+// A switch stores the normalised value as it comes; one that is no legal value is put back at once:
+// NaN to the previous value, anything else outside 0..1 to the nearer end.
+class FiniteBoolParameter : public juce::AudioParameterBool
+{
+public:
+    template <typename... Args>
+    explicit FiniteBoolParameter(Args&&... args) : juce::AudioParameterBool(std::forward<Args>(args)...)
     {
         lastGood.store(self().getValue(), std::memory_order_relaxed);
     }
 
 protected:
-    // JUCE's setValue has just stored the new value; undo it when it is not a legal one.
-    void valueChanged(typename detail::ChangedArgument<Base>::type newValue) override
+    void valueChanged(bool) override
     {
-        juce::ignoreUnused(newValue);
         const float normalised = self().getValue();
         if (normalised >= 0.0f && normalised <= 1.0f)
         {
@@ -62,9 +85,8 @@ private:
     std::atomic<float> lastGood{0.0f};
 };
 
-using FiniteFloatParameter = FiniteParameter<juce::AudioParameterFloat>;
-using FiniteBoolParameter = FiniteParameter<juce::AudioParameterBool>;
-using FiniteChoiceParameter = FiniteParameter<juce::AudioParameterChoice>;
-using FiniteIntParameter = FiniteParameter<juce::AudioParameterInt>;
+using FiniteFloatParameter = FiniteRangedParameter<juce::AudioParameterFloat>;
+using FiniteChoiceParameter = FiniteRangedParameter<juce::AudioParameterChoice>;
+using FiniteIntParameter = FiniteRangedParameter<juce::AudioParameterInt>;
 
 } // namespace quorvane

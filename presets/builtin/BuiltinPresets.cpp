@@ -10,4 +10,12 @@ const std::vector<PresetData>& getBuiltinPresets()
     return presets;
 }
 
+const PresetData* findPresetByName(const std::vector<PresetData>& table, const juce::String& name)
+{
+    for (const auto& preset : table)
+        if (preset.name == name)
+            return &preset;
+    return nullptr;
+}
+
 } // namespace quorvane

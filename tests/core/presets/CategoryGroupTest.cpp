@@ -54,5 +54,20 @@ TEST(PresetRecord, NewRecordsHoldTheDefaults)
     EXPECT_EQ(&getBuiltinPresets(), &getBuiltinPresets());
 }
 
+TEST(PresetTable, LooksUpNamesExactlyAndTakesTheFirstMatch)
+{
+    std::vector<PresetData> table(3);
+    table[0].name = "KICK PUSH";
+    table[0].category = "MAKE IT PUNCH";
+    table[1].name = "DUST";
+    table[2].name = "KICK PUSH";
+    table[2].category = "LATE NIGHT";
+    ASSERT_NE(findPresetByName(table, "KICK PUSH"), nullptr);
+    EXPECT_EQ(findPresetByName(table, "KICK PUSH")->category, "MAKE IT PUNCH");
+    EXPECT_EQ(categoryGroup(findPresetByName(table, "KICK PUSH")->category), drumSoundGroup);
+    EXPECT_EQ(findPresetByName(table, "Kick Push"), nullptr);
+    EXPECT_EQ(findPresetByName(table, ""), nullptr);
+}
+
 } // namespace
 } // namespace quorvane
