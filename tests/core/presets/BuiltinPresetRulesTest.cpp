@@ -36,6 +36,14 @@ const std::vector<PresetData>& table()
     return getBuiltinPresets();
 }
 
+const PresetData* findPresetByMoves(const juce::String& moves)
+{
+    for (const auto& p : table())
+        if (p.moves == moves)
+            return &p;
+    return nullptr;
+}
+
 int firstRowOf(const juce::String& category)
 {
     for (size_t i = 0; i < table().size(); ++i)
@@ -246,6 +254,14 @@ TEST(BuiltinPresetRules, CubeListsHoldTheTableWideStatistics)
     const double share = (double)sameAxis / pairs;
     EXPECT_GT(share, 0.22);
     EXPECT_LT(share, 0.28);
+}
+
+TEST(BuiltinPresetRules, NamesOfAlgorithmsDoNotCarryThem)
+{
+    // R U R' U', R' F R F', F R U R' U' F', R U R' and their inverses stand in no row.
+    for (const char* algorithm :
+         {"0 4 1 5", "4 0 5 1", "1 8 0 9", "8 1 9 0", "8 0 4 1 5 9", "8 4 0 5 1 9", "0 4 1", "0 5 1"})
+        EXPECT_EQ(findPresetByMoves(algorithm), nullptr) << algorithm;
 }
 
 TEST(BuiltinPresetRules, IntensitiesSpreadOverTheRangeRegardlessOfLength)
