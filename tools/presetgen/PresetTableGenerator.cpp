@@ -417,8 +417,6 @@ private:
 
         // Vocal rows: the singles in order, then the families; the nine categories interleave.
         const auto& vocalCats = vocalCategoryNames();
-        std::vector<int> vocalCategoryIndex;
-        std::vector<std::pair<int, int>> vocalRows; // (vocal category, row)
         const auto addVocal = [&](const std::string& name, int vocalCategory, const std::string& vox)
         {
             Row r;
