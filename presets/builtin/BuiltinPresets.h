@@ -7,7 +7,8 @@
 namespace quorvane
 {
 
-// The process-wide built-in presets in table order, built on the first call and never changed.
+// The process-wide built-in presets in table order, built on the first call from any thread and
+// never changed; released at process exit or module unload.
 const std::vector<PresetData>& getBuiltinPresets();
 
 // The first preset of the table named exactly so (letter case counts), or null.
