@@ -72,6 +72,8 @@ public:
     double getYaw() const noexcept { return yaw; }
     const std::vector<StickerFace>& getFaces() const noexcept { return faces; }
     const DripSet& getDripSet() const noexcept { return dripSet; }
+    const juce::Image& getCubeCache() const noexcept { return cubeCache; }
+    uint64_t getCubeCacheKey() const noexcept { return cubeCacheKey; }
 
     // Seconds on the high-resolution clock; tests replace it.
     std::function<double()> clock;
@@ -79,8 +81,13 @@ public:
 private:
     bool inTwistingLayer(const Sticker& s) const noexcept;
     void makeDrips();
-    void drawBackdropGlow(juce::Graphics& g) const;
+    void paintBackdropGlow(juce::Graphics& g) const;
+    void paintVectorGrid(juce::Graphics& g) const;
+    void drawBackdrop(juce::Graphics& g, bool withGlow, bool withGrid);
+    void drawThemedCube(juce::Graphics& g, int theme);
     void drawCachedPicture(juce::Graphics& g, int theme);
+    // Key of the picture of the current faces at a pixel scale (size, scale, theme change, face geometry).
+    uint64_t pictureKey(float scale) const;
     void snapWhenApartFromSnapshot(bool eventsArrived);
 
     QuorvaneProcessor& processor;
@@ -96,11 +103,16 @@ private:
     double yaw = -36.0;
     std::vector<StickerFace> faces;
 
-    // Painting caches.
-    juce::Image gridImage, scanlineImage;
-    int gridStamp = 0;
-    juce::Image cubeCache;
+    // Painting caches, at device resolution; each redrawn when its key changes. The backdrop holds the glow
+    // and, in VECTOR, the grid.
+    juce::Image backdropImage;
+    uint64_t backdropKey = 0;
+    juce::RectangleList<int> scanlines;
+    juce::Point<int> scanlineSize{-1, -1};
+    juce::Image cubeCache; // RETRO and SKETCH
     uint64_t cubeCacheKey = 0;
+    juce::Image restingImage; // plain and VECTOR while the cube rests
+    uint64_t restingKey = 0, lastFrameKey = 0;
 
     DripSet dripSet;
     double lastParticleStep = 0.0;

@@ -32,6 +32,24 @@ juce::Colour stickerColour(int colour) noexcept
 {
     return themeColour(5 + juce::jlimit(0, 5, colour));
 }
+
+float deviceScale(juce::Graphics& g)
+{
+    return std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+}
+
+// A cleared image covering the view at device resolution, with a context that draws in view coordinates.
+juce::Image deviceImage(int w, int h, float scale)
+{
+    return juce::Image(juce::Image::ARGB, std::max(juce::roundToInt((float)w * scale), 1),
+                       std::max(juce::roundToInt((float)h * scale), 1), true);
+}
+
+// Draws an image made by deviceImage back onto the view pixel for pixel (a plain blit, no resampling).
+void drawDeviceImage(juce::Graphics& g, const juce::Image& image, float scale)
+{
+    g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / scale));
+}
 } // namespace
 
 void CubeView::paint(juce::Graphics& g)
@@ -47,22 +65,118 @@ void CubeView::paint(juce::Graphics& g)
         return;
     }
 
-    if (theme != themeSlate && theme != themeSession)
-        drawBackdropGlow(g);
-    if (theme == themeVector)
-        drawVectorCube(g);
-    else if (theme == themeThrowed)
+    if (theme == themeThrowed)
+    {
+        drawBackdrop(g, true, false);
         drawThrowedCube(g);
+        return;
+    }
+
+    // A resting cube looks the same from frame to frame: once a frame repeats the last one's geometry, the
+    // picture is kept and blitted until something moves.
+    if (!twisting)
+    {
+        const float scale = deviceScale(g);
+        const uint64_t key = pictureKey(scale);
+        if (key == restingKey && restingImage.isValid())
+        {
+            drawDeviceImage(g, restingImage, scale);
+            return;
+        }
+        if (key == lastFrameKey)
+        {
+            restingImage = deviceImage(getWidth(), getHeight(), scale);
+            {
+                juce::Graphics picture(restingImage);
+                picture.addTransform(juce::AffineTransform::scale(scale));
+                drawThemedCube(picture, theme);
+            }
+            restingKey = key;
+            drawDeviceImage(g, restingImage, scale);
+            return;
+        }
+        lastFrameKey = key;
+    }
     else
-        drawPlainCube(g);
+    {
+        lastFrameKey = 0;
+    }
+    drawThemedCube(g, theme);
 }
 
-void CubeView::drawBackdropGlow(juce::Graphics& g) const
+void CubeView::drawThemedCube(juce::Graphics& g, int theme)
+{
+    const bool glow = theme != themeSlate && theme != themeSession;
+    if (theme == themeVector)
+    {
+        drawBackdrop(g, glow, true);
+        drawVectorCube(g);
+        return;
+    }
+    if (glow)
+        drawBackdrop(g, true, false);
+    drawPlainCube(g);
+}
+
+uint64_t CubeView::pictureKey(float scale) const
+{
+    CacheKey key;
+    key.mix(getWidth());
+    key.mix(getHeight());
+    key.mix((int64_t)(scale * 100.0f));
+    key.mix((int64_t)(uint32_t)themeChangeCount);
+    for (const auto& face : faces)
+    {
+        key.mix(face.colour);
+        key.mix(quarterPixel(face.stickerCorners[0].x));
+        key.mix(quarterPixel(face.stickerCorners[0].y));
+        key.mix(quarterPixel(face.stickerCorners[2].x));
+    }
+    return key.value;
+}
+
+void CubeView::paintBackdropGlow(juce::Graphics& g) const
 {
     const float w = (float)getWidth(), h = (float)getHeight();
     g.setGradientFill(juce::ColourGradient(themeColour(0).withAlpha(0.28f), w / 2.0f, h / 2.0f,
                                            uiColour(0).withAlpha(0.0f), w / 2.0f, 0.0f, true));
     g.fillRect(0.0f, 0.0f, w, h);
+}
+
+void CubeView::paintVectorGrid(juce::Graphics& g) const
+{
+    const int w = getWidth(), h = getHeight();
+    g.setColour(themeColour(0).withAlpha(0.06f));
+    for (int x = vectorGridSpacing; x < w; x += vectorGridSpacing)
+        g.fillRect(x, 0, 1, h);
+    for (int y = vectorGridSpacing; y < h; y += vectorGridSpacing)
+        g.fillRect(0, y, w, 1);
+}
+
+// A radial gradient costs far more per pixel than a blit, so the glow (and VECTOR's grid under the cube) is
+// kept as a picture at device resolution, redrawn when the size, pixel scale or theme changes.
+void CubeView::drawBackdrop(juce::Graphics& g, bool withGlow, bool withGrid)
+{
+    const int w = getWidth(), h = getHeight();
+    const float scale = deviceScale(g);
+    CacheKey key;
+    key.mix(w);
+    key.mix(h);
+    key.mix((int64_t)(scale * 100.0f));
+    key.mix((int64_t)(uint32_t)themeChangeCount);
+    key.mix((withGlow ? 1 : 0) + (withGrid ? 2 : 0));
+    if (backdropImage.isNull() || key.value != backdropKey)
+    {
+        backdropImage = deviceImage(w, h, scale);
+        juce::Graphics backdrop(backdropImage);
+        backdrop.addTransform(juce::AffineTransform::scale(scale));
+        if (withGlow)
+            paintBackdropGlow(backdrop);
+        if (withGrid)
+            paintVectorGrid(backdrop);
+        backdropKey = key.value;
+    }
+    drawDeviceImage(g, backdropImage, scale);
 }
 
 void CubeView::drawPlainCube(juce::Graphics& g)
@@ -81,32 +195,17 @@ void CubeView::drawPlainCube(juce::Graphics& g)
     }
 }
 
+// Neon outlines over the grid (drawn with the backdrop), under dark scanlines.
 void CubeView::drawVectorCube(juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
-    if (gridImage.getBounds().getWidth() != w || gridImage.getBounds().getHeight() != h ||
-        gridStamp != themeChangeCount)
+    if (scanlineSize != juce::Point<int>(w, h))
     {
-        gridImage = juce::Image(juce::Image::ARGB, std::max(w, 1), std::max(h, 1), true);
-        {
-            juce::Graphics grid(gridImage);
-            grid.setColour(themeColour(0).withAlpha(0.06f));
-            for (int x = vectorGridSpacing; x < w; x += vectorGridSpacing)
-                grid.fillRect(x, 0, 1, h);
-            for (int y = vectorGridSpacing; y < h; y += vectorGridSpacing)
-                grid.fillRect(0, y, w, 1);
-        }
-        scanlineImage = juce::Image(juce::Image::ARGB, std::max(w, 1), std::max(h, 1), true);
-        {
-            juce::Graphics lines(scanlineImage);
-            lines.setColour(juce::Colour(0x38000000u));
-            for (int y = 0; y < h; y += scanlineSpacing)
-                lines.fillRect(0, y, w, 2);
-        }
-        gridStamp = themeChangeCount;
+        scanlineSize = {w, h};
+        scanlines.clear();
+        for (int y = 0; y < h; y += scanlineSpacing)
+            scanlines.addWithoutMerging({0, y, w, 2});
     }
-
-    g.drawImageAt(gridImage, 0, 0);
 
     const juce::PathStrokeType wideGlow(6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const juce::PathStrokeType glow(2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
@@ -131,43 +230,29 @@ void CubeView::drawVectorCube(juce::Graphics& g)
         g.strokePath(sticker, stickerLine);
     }
 
-    g.drawImageAt(scanlineImage, 0, 0);
+    g.setColour(juce::Colour(0x38000000u));
+    g.fillRectList(scanlines);
 }
 
 // RETRO and SKETCH are costly to draw, so they are drawn once into an image at device resolution and reused
 // while size, pixel scale, theme and face geometry (to a quarter pixel) stay the same.
 void CubeView::drawCachedPicture(juce::Graphics& g, int theme)
 {
-    const int w = getWidth(), h = getHeight();
-    const float scale = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-
-    CacheKey key;
-    key.mix(w);
-    key.mix(h);
-    key.mix((int64_t)(scale * 100.0f));
-    key.mix((int64_t)(uint32_t)themeChangeCount);
-    for (const auto& face : faces)
+    const float scale = deviceScale(g);
+    const uint64_t key = pictureKey(scale);
+    if (key != cubeCacheKey || cubeCache.isNull())
     {
-        key.mix(face.colour);
-        key.mix(quarterPixel(face.stickerCorners[0].x));
-        key.mix(quarterPixel(face.stickerCorners[0].y));
-        key.mix(quarterPixel(face.stickerCorners[2].x));
-    }
-
-    if (key.value != cubeCacheKey || cubeCache.isNull())
-    {
-        cubeCache = juce::Image(juce::Image::ARGB, std::max(juce::roundToInt((float)w * scale), 1),
-                                std::max(juce::roundToInt((float)h * scale), 1), true);
+        cubeCache = deviceImage(getWidth(), getHeight(), scale);
         juce::Graphics picture(cubeCache);
         picture.addTransform(juce::AffineTransform::scale(scale));
         if (theme == themeRetro)
             drawRetroCube(picture);
         else
             drawSketchCube(picture);
-        cubeCacheKey = key.value;
+        cubeCacheKey = key;
     }
 
-    g.drawImageTransformed(cubeCache, juce::AffineTransform::scale(1.0f / scale));
+    drawDeviceImage(g, cubeCache, scale);
 }
 
 } // namespace quorvane

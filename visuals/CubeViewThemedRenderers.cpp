@@ -8,13 +8,13 @@ namespace quorvane
 
 void CubeView::drawRetroCube(juce::Graphics& g)
 {
-    drawBackdropGlow(g);
+    paintBackdropGlow(g);
     drawPlainCube(g);
 }
 
 void CubeView::drawSketchCube(juce::Graphics& g)
 {
-    drawBackdropGlow(g);
+    paintBackdropGlow(g);
     drawPlainCube(g);
 }
 

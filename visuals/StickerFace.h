@@ -7,7 +7,8 @@
 namespace quorvane
 {
 
-// One visible sticker of the last paint, in view pixels: the input of every cube renderer and of the hit test.
+// One visible sticker of the last paint, in view pixels: the input of every cube renderer and of the hit
+// test.
 struct StickerFace
 {
     juce::Path cellPath;    // the whole cubie face (half-size 0.5); hit-testing and the cube body

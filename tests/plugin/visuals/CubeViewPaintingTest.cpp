@@ -149,5 +149,76 @@ TEST(CubeViewPainting, DeviceScaleTwoDrawsTheSamePicture)
     }
 }
 
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+// A resting cube is drawn directly once, then kept as a picture: the kept picture is the same pixels, and an
+// orbit draws afresh.
+TEST(CubeViewPainting, RestingCubeKeepsItsPicture)
+{
+    for (int theme : {themeArcade, themeVector, themeSlate})
+        for (float scale : {1.0f, 2.0f})
+        {
+            CubeViewRig rig;
+            applyThemePalette(theme);
+            const auto direct = rig.paint(scale);
+            const auto kept = rig.paint(scale);
+            const auto blitted = rig.paint(scale);
+            EXPECT_TRUE(samePixels(direct, kept)) << theme << " " << scale;
+            EXPECT_TRUE(samePixels(direct, blitted)) << theme << " " << scale;
+
+            rig.press({4.0f, 4.0f});
+            rig.dragTo({30.0f, 4.0f});
+            EXPECT_FALSE(samePixels(direct, rig.paint(scale))) << theme << " " << scale;
+        }
+}
+
+TEST(CubeViewPainting, RetroAndSketchReuseTheirPictureUntilSomethingChanges)
+{
+    for (int theme : {themeRetro, themeSketch})
+    {
+        CubeViewRig rig;
+        applyThemePalette(theme);
+        rig.paint();
+        const auto key = rig.view->getCubeCacheKey();
+        const auto* pixels = rig.view->getCubeCache().getPixelData();
+        EXPECT_EQ(rig.view->getCubeCache().getWidth(), 500);
+
+        rig.paint();
+        EXPECT_EQ(rig.view->getCubeCacheKey(), key) << theme;
+        EXPECT_EQ(rig.view->getCubeCache().getPixelData(), pixels) << theme; // not redrawn
+
+        rig.paint(0.5f); // below 1 counts as 1
+        EXPECT_EQ(rig.view->getCubeCacheKey(), key) << theme;
+
+        rig.paint(2.0f);
+        EXPECT_NE(rig.view->getCubeCacheKey(), key) << theme;
+        EXPECT_EQ(rig.view->getCubeCache().getWidth(), 1000) << theme;
+
+        rig.paint();
+        EXPECT_EQ(rig.view->getCubeCacheKey(), key) << theme;
+        applyThemePalette(theme); // re-selecting the theme redraws
+        rig.paint();
+        EXPECT_NE(rig.view->getCubeCacheKey(), key) << theme;
+
+        // A moving cube redraws on every frame.
+        const auto resting = rig.view->getCubeCacheKey();
+        rig.pushTwist({0, 1, 1});
+        rig.render();
+        rig.tick(1000.0);
+        rig.now = 1000.1;
+        rig.paint();
+        EXPECT_NE(rig.view->getCubeCacheKey(), resting) << theme;
+    }
+}
+
 } // namespace
 } // namespace quorvane
