@@ -77,6 +77,7 @@ juce::Font embeddedFont(juce::Typeface::Ptr face, float pointHeight, float extra
 juce::Font themeTypefaceFont(int kind, float height, float kerningFactor)
 {
     jassert(kind >= 0 && kind < numThemeTypefaces);
+    kind = juce::jlimit(0, numThemeTypefaces - 1, kind);
     auto& slot = themeTypefaces()[(size_t)kind];
     if (slot == nullptr)
     {

@@ -87,6 +87,14 @@ TEST(CubeViewGeometry, EdgeOnSideIsNeitherDrawnNorHit)
     EXPECT_EQ(rig.view->getFaces().size(), 18u);
     for (const auto& f : rig.view->getFaces())
         EXPECT_NE(faceOf(rig.view->getCube().stickers[(size_t)f.stickerIndex]), 1);
+
+    // Just right of the front's right edge, where the edge-on side lies, a press orbits.
+    ReferenceView ref;
+    ref.yaw = 0.0;
+    const auto edge = ref.screen({1.03 * 1.5, 0.0, 1.03 * 1.5}) + juce::Point<float>(2.0f, 0.0f);
+    rig.press(edge);
+    rig.dragTo(edge + juce::Point<float>(20.0f, 0.0f));
+    EXPECT_NEAR(rig.view->getYaw(), 9.0, 1e-9);
 }
 
 TEST(CubeViewGeometry, QuarterRotationLandsWhereTheModelTwists)
