@@ -152,7 +152,7 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     voxEngine.setEngineVersion(engineVersion.load(std::memory_order_relaxed));
 
     keyFeed.prepare(sampleRate);
-    transposeShifter.prepare(sampleRate, block);
+    transposeShifter.prepare(sampleRate);
     loudnessMatch.prepare(sampleRate, block);
     loudnessMatch.enabled = engineVersion.load(std::memory_order_relaxed) >= 2;
     tonalMatch.prepare(sampleRate, block);
