@@ -32,8 +32,8 @@ void processBlockAt48k(benchmark::State& state)
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.counters["rtf"] = benchmark::Counter((double)state.iterations() * blockSize / rate,
-                                               benchmark::Counter::kIsRate);
+    state.counters["rtf"] =
+        benchmark::Counter((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(processBlockAt48k)

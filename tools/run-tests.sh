@@ -4,7 +4,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/install-deps.sh"
 "$root/tools/check-layers.sh"
+"$root/tools/check-format.sh"
 "$root/tools/build.sh"
+# Threads that share memory without locks, once more under ThreadSanitizer (its own build folder).
+"$root/tools/run-sanitizer-tests.sh" thread
 build="${QV_BUILD_DIR:-$root/build}"
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -13,6 +13,68 @@ juce::File bundle()
     return juce::File(QV_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+// JUCE's VST3 host keeps the component's stream as Base64 inside "VST3PluginState"; the component
+// stream is the plug-in's own block followed by the wrapper's private data.
+struct HostState
+{
+    std::unique_ptr<juce::XmlElement> outer;
+    juce::MemoryBlock pluginBlock;
+    juce::MemoryBlock wrapperTail;
+
+    static HostState unwrap(const juce::MemoryBlock& hostBlock)
+    {
+        HostState s;
+        s.outer = juce::AudioProcessor::getXmlFromBinary(hostBlock.getData(), (int)hostBlock.getSize());
+        if (s.outer == nullptr || s.outer->getChildByName("IComponent") == nullptr)
+            return s;
+        juce::MemoryBlock component;
+        component.fromBase64Encoding(s.outer->getChildByName("IComponent")->getAllSubText());
+        if (component.getSize() < 8)
+            return s;
+        const auto length =
+            (size_t)juce::ByteOrder::littleEndianInt(static_cast<const char*>(component.getData()) + 4);
+        const size_t blockSize = std::min(component.getSize(), 8 + length + 1);
+        s.pluginBlock.append(component.getData(), blockSize);
+        s.wrapperTail.append(static_cast<const char*>(component.getData()) + blockSize,
+                             component.getSize() - blockSize);
+        return s;
+    }
+
+    std::unique_ptr<juce::XmlElement> pluginXml() const
+    {
+        return juce::AudioProcessor::getXmlFromBinary(pluginBlock.getData(), (int)pluginBlock.getSize());
+    }
+
+    // The host block with the plug-in's part replaced by another block.
+    juce::MemoryBlock with(const juce::MemoryBlock& block) const
+    {
+        juce::MemoryBlock component(block);
+        component.append(wrapperTail.getData(), wrapperTail.getSize());
+        juce::XmlElement copy(*outer);
+        auto* element = copy.getChildByName("IComponent");
+        element->deleteAllTextElements();
+        element->addTextElement(component.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary(copy, result);
+        return result;
+    }
+
+    juce::MemoryBlock with(const juce::XmlElement& pluginState) const
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary(pluginState, block);
+        return with(block);
+    }
+};
+
+juce::XmlElement* paramElement(juce::XmlElement& state, const juce::String& id)
+{
+    for (auto* child : state.getChildWithTagNameIterator("PARAM"))
+        if (child->getStringAttribute("id") == id)
+            return child;
+    return nullptr;
+}
+
 class Vst3EndToEnd : public ::testing::Test
 {
 protected:
@@ -47,6 +109,35 @@ protected:
     {
         juce::MidiBuffer midi;
         p.processBlock(buffer, midi);
+    }
+
+    static juce::MemoryBlock save(juce::AudioPluginInstance& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation(block);
+        return block;
+    }
+
+    static void restore(juce::AudioPluginInstance& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation(block.getData(), (int)block.getSize());
+    }
+
+    static void expectFiniteRender(juce::AudioPluginInstance& p)
+    {
+        p.prepareToPlay(48000.0, 512);
+        juce::AudioBuffer<float> buffer(2, 512);
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample(ch, i, 0.3f * std::sin((float)(block * 512 + i) * 0.05f));
+            render(p, buffer);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+        }
+        p.releaseResources();
     }
 
     juce::VST3PluginFormat format;
@@ -114,8 +205,10 @@ TEST_F(Vst3EndToEnd, ExposesTheParameterContractByNameOrderAndDefault)
         }
         else
         {
-            EXPECT_FLOAT_EQ(low.getFloatValue(), juce::String(c.lowText).getFloatValue()) << c.name << " " << low;
-            EXPECT_FLOAT_EQ(high.getFloatValue(), juce::String(c.highText).getFloatValue()) << c.name << " " << high;
+            EXPECT_FLOAT_EQ(low.getFloatValue(), juce::String(c.lowText).getFloatValue())
+                << c.name << " " << low;
+            EXPECT_FLOAT_EQ(high.getFloatValue(), juce::String(c.highText).getFloatValue())
+                << c.name << " " << high;
         }
     }
 }
@@ -174,6 +267,153 @@ TEST_F(Vst3EndToEnd, StateRoundTripsIntoAFreshInstance)
     juce::MemoryBlock again;
     second->getStateInformation(again);
     EXPECT_EQ(again, state);
+}
+
+TEST_F(Vst3EndToEnd, StateBlockIsTheParameterTreeWithItsProperties)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    const auto state = HostState::unwrap(save(*instance));
+    ASSERT_GE(state.pluginBlock.getSize(), 9u);
+    EXPECT_EQ(juce::String::fromUTF8(static_cast<const char*>(state.pluginBlock.getData()), 4), "VC2!");
+    const auto xml = state.pluginXml();
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "PARAMS");
+    EXPECT_EQ(xml->getNumChildElements(), 268);
+    const char* order[] = {"moves", "seq", "preset", "vox", "engine"};
+    for (int i = 0; i < (int)std::size(order); ++i)
+        EXPECT_EQ(xml->getAttributeName(i), order[i]);
+    EXPECT_EQ(xml->getStringAttribute("preset"), "INIT");
+    EXPECT_EQ(xml->getIntAttribute("engine"), 2);
+    EXPECT_EQ(xml->getStringAttribute("seq"), "-1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1");
+}
+
+TEST_F(Vst3EndToEnd, RestoredPropertiesComeBackAndReSaveIdentically)
+{
+    auto first = load();
+    ASSERT_NE(first, nullptr);
+    const auto host = HostState::unwrap(save(*first));
+    auto xml = host.pluginXml();
+    ASSERT_NE(xml, nullptr);
+    xml->setAttribute("moves", "0 4 1");
+    xml->setAttribute("seq", "0 -1 2 -1 4 -1 6 -1 8 -1 10 -1 12 -1 14 -1");
+    xml->setAttribute("preset", "HAND MADE");
+    xml->setAttribute("uiScale", "1.25");
+    paramElement(*xml, "intensity")->setAttribute("value", "77");
+
+    auto second = load();
+    ASSERT_NE(second, nullptr);
+    restore(*second, host.with(*xml));
+    const auto saved = save(*second);
+    const auto back = HostState::unwrap(saved).pluginXml();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getStringAttribute("moves"), "0 4 1");
+    EXPECT_EQ(back->getStringAttribute("seq"), "0 -1 2 -1 4 -1 6 -1 8 -1 10 -1 12 -1 14 -1");
+    EXPECT_EQ(back->getStringAttribute("preset"), "HAND MADE");
+    EXPECT_EQ(back->getStringAttribute("uiScale"), "1.25");
+    EXPECT_DOUBLE_EQ(paramElement(*back, "intensity")->getDoubleAttribute("value"), 77.0);
+    EXPECT_NEAR(ownParameters(*second)[0]->getValue(), 0.77f, 1e-6f); // the host sees it too
+
+    auto third = load();
+    ASSERT_NE(third, nullptr);
+    restore(*third, saved);
+    EXPECT_EQ(save(*third), saved);
+}
+
+TEST_F(Vst3EndToEnd, StateWithoutEngineValueReSavesAsVersionOne)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    const auto host = HostState::unwrap(save(*instance));
+    auto xml = host.pluginXml();
+    xml->removeAttribute("engine");
+    restore(*instance, host.with(*xml));
+    EXPECT_EQ(HostState::unwrap(save(*instance)).pluginXml()->getIntAttribute("engine"), 1);
+}
+
+// Project files may be old, damaged or hand-edited: every parameter still ends finite and in range.
+TEST_F(Vst3EndToEnd, DamagedParameterValuesRestoreFiniteAndInRange)
+{
+    struct Case
+    {
+        const char* value; // nullptr: the PARAM is missing
+        float expectedIntensity;
+    };
+    const Case cases[] = {{"nan", 35},   {"inf", 35}, {"-inf", 35}, {"1e308", 100},
+                          {"-1e308", 0}, {"", 35},    {nullptr, 35}};
+    for (const auto& c : cases)
+    {
+        auto instance = load();
+        ASSERT_NE(instance, nullptr);
+        const auto host = HostState::unwrap(save(*instance));
+        auto xml = host.pluginXml();
+        for (const char* id : {"intensity", "tempo", "out", "b1Hz", "b24Q"})
+        {
+            auto* param = paramElement(*xml, id);
+            ASSERT_NE(param, nullptr);
+            if (c.value == nullptr)
+                xml->removeChildElement(param, true);
+            else
+                param->setAttribute("value", c.value);
+        }
+        xml->createNewChildElement("PARAM")->setAttribute("id", "noSuchParameter"); // skipped by the reader
+        restore(*instance, host.with(*xml));
+
+        const auto label = juce::String(c.value == nullptr ? "missing" : c.value);
+        for (auto* p : ownParameters(*instance))
+        {
+            const float v = p->getValue();
+            EXPECT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.0f) << p->getName(100) << " " << label;
+        }
+        const auto back = HostState::unwrap(save(*instance)).pluginXml();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->getNumChildElements(), 268) << label;
+        struct Range
+        {
+            const char* id;
+            double lo, hi;
+        };
+        for (const auto& r : {Range{"intensity", 0, 100}, Range{"tempo", 60, 180}, Range{"out", -18, 6},
+                              Range{"b1Hz", 10, 22000}, Range{"b24Q", 0.1, 18}})
+        {
+            const double v = paramElement(*back, r.id)->getDoubleAttribute("value");
+            EXPECT_TRUE(std::isfinite(v) && v >= r.lo && v <= r.hi)
+                << r.id << " = " << v << " from " << label;
+        }
+        EXPECT_DOUBLE_EQ(paramElement(*back, "intensity")->getDoubleAttribute("value"), c.expectedIntensity)
+            << label;
+        expectFiniteRender(*instance);
+    }
+}
+
+TEST_F(Vst3EndToEnd, ForeignOrBrokenBlocksChangeNothingAndNeverCrash)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    ownParameters(*instance)[0]->setValueNotifyingHost(0.6f);
+    const auto good = save(*instance);
+    const auto host = HostState::unwrap(good);
+
+    juce::Random random(11);
+    std::vector<juce::MemoryBlock> broken;
+    juce::XmlElement foreign("SOMETHING_ELSE");
+    foreign.setAttribute("moves", "1 2 3");
+    broken.push_back(host.with(foreign));
+    for (int i = 0; i < 8; ++i)
+    {
+        juce::MemoryBlock noise((size_t)random.nextInt({1, 600}));
+        random.fillBitsRandomly(noise.getData(), noise.getSize());
+        broken.push_back(host.with(noise));
+        juce::MemoryBlock truncated(host.pluginBlock.getData(),
+                                    (size_t)random.nextInt({1, (int)host.pluginBlock.getSize() - 1}));
+        broken.push_back(host.with(truncated));
+    }
+    for (const auto& block : broken)
+    {
+        restore(*instance, block);
+        EXPECT_NEAR(ownParameters(*instance)[0]->getValue(), 0.6f, 1e-6f);
+    }
+    expectFiniteRender(*instance);
 }
 
 } // namespace

@@ -44,12 +44,9 @@ const ParamCase fixedCases[] = {
 };
 
 const ParamCase tailCases[] = {
-    {"compType", 2, "Comp Type", 0, 4, 1, 0, 5},
-    {"compAmt", 2, "Comp Amount", 0, 100, 1, 40, 0},
-    {"compSpeed", 2, "Comp Speed", 0, 100, 1, 50, 0},
-    {"compMix", 2, "Comp Mix", 0, 100, 1, 100, 0},
-    {"rackTape", 2, "Tape", 0, 100, 1, 0, 0},
-    {"rackDrift", 2, "Drift", 0, 100, 1, 0, 0},
+    {"compType", 2, "Comp Type", 0, 4, 1, 0, 5},      {"compAmt", 2, "Comp Amount", 0, 100, 1, 40, 0},
+    {"compSpeed", 2, "Comp Speed", 0, 100, 1, 50, 0}, {"compMix", 2, "Comp Mix", 0, 100, 1, 100, 0},
+    {"rackTape", 2, "Tape", 0, 100, 1, 0, 0},         {"rackDrift", 2, "Drift", 0, 100, 1, 0, 0},
     {"rackOrder", 2, "Rack Order", 0, 23, 1, 0, 0},
 };
 
@@ -58,7 +55,10 @@ class ParameterLayoutTest : public ::testing::Test
 protected:
     test::ProcessorHarness harness;
 
-    const juce::Array<juce::AudioProcessorParameter*>& params() const { return harness.processor->getParameters(); }
+    const juce::Array<juce::AudioProcessorParameter*>& params() const
+    {
+        return harness.processor->getParameters();
+    }
 
     static void expectParam(juce::AudioProcessorParameter* raw, const ParamCase& c)
     {
@@ -96,8 +96,8 @@ TEST_F(ParameterLayoutTest, HoldsTheCoreAndRackParametersInOrder)
 
 TEST_F(ParameterLayoutTest, BandParametersRunFromBandOneToTwentyFour)
 {
-    const char* names[] = {"On", "Type", "Freq", "Gain", "Q", "Slope", "Stereo", "Dynamic", "Dynamic Range",
-                           "Threshold"};
+    const char* names[] = {"On",    "Type",   "Freq",    "Gain",          "Q",
+                           "Slope", "Stereo", "Dynamic", "Dynamic Range", "Threshold"};
     int index = (int)std::size(fixedCases);
     for (int band = 1; band <= 24; ++band)
         for (int field = 0; field < 10; ++field, ++index)
@@ -134,7 +134,8 @@ TEST_F(ParameterLayoutTest, SkewedRangesCentreOnTheirStatedValues)
         float centre;
         float skew; // 0 when only the centre is checked
     };
-    const SkewCase cases[] = {{"b1Hz", 630, 0.19423f}, {"b7Q", 1.0f, 0.23181f}, {"eqAtk", 10, 0}, {"eqRel", 150, 0}};
+    const SkewCase cases[] = {
+        {"b1Hz", 630, 0.19423f}, {"b7Q", 1.0f, 0.23181f}, {"eqAtk", 10, 0}, {"eqRel", 150, 0}};
     for (const auto& c : cases)
     {
         auto* p = harness.processor->getParameterTree().getParameter(c.id);

@@ -81,6 +81,28 @@ TEST(ProcessorFrame, ChunkSizeFollowsThePreparedBlockWithAFloorOf32)
     }
 }
 
+// The capture ring stamps each chunk's first sample, so its last stamp shows how the block was cut.
+TEST(ProcessorFrame, LongBlocksRenderInChunksOfThePreparedSize)
+{
+    struct Case
+    {
+        int preparedBlock, hostBlock;
+        int64_t lastChunkStart;
+    };
+    const Case cases[] = {{512, 2048, 1536}, {16, 100, 96}, {512, 512, 0}, {512, 700, 512}};
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h(48000.0, c.preparedBlock);
+        h.processor->getCaptureRing().resize(48000.0);
+        juce::AudioBuffer<float> block(2, c.hostBlock);
+        block.clear();
+        h.process(block);
+        const auto& ring = h.processor->getCaptureRing();
+        EXPECT_EQ(ring.total.load(), c.hostBlock);
+        EXPECT_EQ(ring.blockStart.load(), c.lastChunkStart) << c.preparedBlock << " / " << c.hostBlock;
+    }
+}
+
 TEST(ProcessorFrame, HostTempoOutsideTheOpenRangeFallsBackTo120)
 {
     struct Case
@@ -151,6 +173,25 @@ TEST(ProcessorFrame, PlayHeadWithoutBeatPositionKeepsTheOwnCounter)
     EXPECT_NEAR(h.processor->hostPpq.load(), 0.04, 1e-12);
 }
 
+TEST(ProcessorFrame, NonFiniteHostPositionIsIgnored)
+{
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    {
+        ProcessorHarness h(48000.0, 480);
+        h.playHead.playing = true;
+        h.playHead.ppq = bad;
+        juce::AudioBuffer<float> block(2, 480);
+        block.clear();
+        h.process(block);
+        h.process(block);
+        EXPECT_NEAR(h.processor->hostPpq.load(), 0.02, 1e-12);
+
+        h.playHead.playing = false; // the own counter runs on from a finite place
+        h.process(block);
+        EXPECT_NEAR(h.processor->hostPpq.load(), 0.04, 1e-12);
+    }
+}
+
 TEST(ProcessorFrame, NoPlayHeadRunsAtTheTempoParameter)
 {
     ProcessorHarness h(48000.0, 480);
@@ -169,8 +210,8 @@ TEST(ProcessorFrame, SoftClipBendsOnlyAboveTheKnee)
     {
         float in, out;
     };
-    const Case cases[] = {{1.0f, 0.9463613f}, {-1.0f, -0.9463613f}, {0.79f, 0.79f}, {0.5f, 0.5f}, {-0.3f, -0.3f},
-                          {10.0f, 0.99f}};
+    const Case cases[] = {{1.0f, 0.9463613f}, {-1.0f, -0.9463613f}, {0.79f, 0.79f},
+                          {0.5f, 0.5f},       {-0.3f, -0.3f},       {10.0f, 0.99f}};
     for (const auto& c : cases)
     {
         ProcessorHarness h;
