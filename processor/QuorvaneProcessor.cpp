@@ -431,6 +431,8 @@ void QuorvaneProcessor::renderCubeFx(juce::AudioBuffer<float>& buffer, const Blo
     controls.conditioningOn = conditioning;
     cubeFxEngine.setControls(controls);
     cubeFxEngine.process(buffer, position);
+    modeLayerEngine.setControls(std::clamp(param(pIntensity), 0.0f, 100.0f),
+                                std::clamp(param(pHiss), 0.0f, 100.0f) / 100.0f, conditioning);
     if (!bypass)
         modeLayerEngine.process(buffer, position);
 

@@ -1,0 +1,210 @@
+#include "LayerReverbBus.h"
+
+#include "LayerRing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane
+{
+
+namespace
+{
+// Short, middle and long network: decay, damping, output gain and how long each rings after deselection.
+struct FdnSetting
+{
+    double decaySeconds, dampingHz;
+    float outputGain;
+    double tailSeconds;
+};
+constexpr FdnSetting fdnSettings[3] = {
+    {0.7, 7500.0, 0.16f, 1.2}, {2.2, 11000.0, 0.1f, 2.8}, {6.0, 2400.0, 0.1f, 6.5}};
+constexpr double convolutionRingSeconds = 4.6;
+} // namespace
+
+LayerReverbBus::LayerReverbBus()
+{
+    mix.setCurrentAndTargetValue(0.4f);
+}
+
+void LayerReverbBus::prepare(double sampleRate, int blockSize)
+{
+    rate = sampleRate;
+    maxBlock = std::max(blockSize, 32);
+    send.setSize(2, maxBlock);
+    send.clear();
+    fdnBuffer.setSize(2, maxBlock);
+    fdnBuffer.clear();
+    sendLeft = send.getWritePointer(0);
+    sendRight = send.getWritePointer(1);
+
+    for (auto& filter : sendFilter)
+        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass(rate, 200.0f, 0.7071f);
+
+    mix.reset((int)std::floor(0.05 * rate));
+
+    for (size_t i = 0; i < fdn.size(); ++i)
+        fdn[i].prepare(rate, fdnSettings[i].decaySeconds, fdnSettings[i].dampingHz,
+                       fdnSettings[i].outputGain);
+
+    convolutionSpec = {rate, (juce::uint32)maxBlock, 2};
+    convolution.prepare(convolutionSpec);
+    convolution.reset();
+    convolutionReady = true;
+    buildImpulseResponse();
+    reset();
+}
+
+void LayerReverbBus::reset() noexcept
+{
+    for (auto& filter : sendFilter)
+        filter.reset();
+    reverbIdle = idleCap;
+    fdnIdle.fill(idleCap);
+    for (auto& network : fdn)
+        network.clear();
+    convolutionIdle = idleCap;
+    convolutionRunning = false;
+    convolution.reset();
+}
+
+void LayerReverbBus::buildImpulseResponse()
+{
+    const int predelay = (int)(0.03 * rate);
+    const int tail = (int)(4.2 * rate);
+    const int fadeIn = (int)(0.004 * rate);
+    juce::AudioBuffer<float> impulse(2, predelay + tail);
+    impulse.clear();
+
+    LayerNoise48 noise{5}; // one generator through both channels
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::dsp::IIR::Filter<float> first, second;
+        first.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, 4200.0f);
+        second.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, 4200.0f);
+        first.reset();
+        second.reset();
+
+        float* out = impulse.getWritePointer(ch);
+        double energy = 0.0;
+        for (int j = 0; j < tail; ++j)
+        {
+            const double n = (2.0 * noise.next() - 1.0) * 1.732;
+            const double v = n * std::exp(-6.9 * j / rate / 4.2);
+            float y = second.processSample(first.processSample((float)v));
+            if (j < fadeIn)
+                y *= (float)(j / (0.004 * rate));
+            out[predelay + j] = y;
+            energy += (double)y * y;
+        }
+        impulse.applyGain(ch, 0, impulse.getNumSamples(),
+                          (float)(1.0 / std::sqrt(std::max(energy, 1.0e-12))));
+    }
+
+    impulseLength = impulse.getNumSamples();
+    convolution.loadImpulseResponse(std::move(impulse), rate, juce::dsp::Convolution::Stereo::yes,
+                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    // JUCE would hand the new response over on its loader thread and pass the input through until then;
+    // preparing again drains the loader queue and installs it now, so renders start the same every time.
+    convolution.prepare(convolutionSpec);
+    convolution.reset();
+}
+
+void LayerReverbBus::setBlock(const ModeLayerConfig& config) noexcept
+{
+    if (config.stages[stageReverb])
+    {
+        mix.setTargetValue(config.reverbMix);
+        choice = config.colourOn ? std::clamp((int)config.reverbType, 0, 3) : 0;
+    }
+    mixAtBlockStart = mix.getCurrentValue();
+}
+
+void LayerReverbBus::addReturn(juce::AudioBuffer<float>& buffer, int start, int numSamples, const float* left,
+                               const float* right, float g0, float g1) noexcept
+{
+    const float step = (g1 - g0) / (float)numSamples;
+    if (buffer.getNumChannels() == 1)
+    {
+        float* out = buffer.getWritePointer(0, start);
+        for (int k = 0; k < numSamples; ++k)
+            out[k] += (g0 + step * (float)k) * (left[k] + right[k]);
+        return;
+    }
+    float* outL = buffer.getWritePointer(0, start);
+    float* outR = buffer.getWritePointer(1, start);
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const float g = g0 + step * (float)k;
+        outL[k] += g * left[k];
+        outR[k] += g * right[k];
+    }
+}
+
+void LayerReverbBus::processBus(juce::AudioBuffer<float>& buffer, int start, int numSamples, bool active,
+                                float lvl) noexcept
+{
+    const int n = numSamples;
+    reverbIdle = active ? 0 : std::min(reverbIdle + n, idleCap);
+    const float g0 = lvl * mixAtBlockStart * 1.4f;
+    const float g1 = lvl * mix.getCurrentValue() * 1.4f;
+
+    float* fdnLeft = fdnBuffer.getWritePointer(0);
+    float* fdnRight = fdnBuffer.getWritePointer(1);
+    for (size_t i = 0; i < fdn.size(); ++i)
+    {
+        const bool selected = active && choice == (int)i + 1;
+        fdnIdle[i] = selected ? 0 : std::min(fdnIdle[i] + n, idleCap);
+        const double tail = fdnSettings[i].tailSeconds * rate;
+        if (fdnIdle[i] < tail)
+        {
+            if (selected)
+            {
+                std::copy(sendLeft, sendLeft + n, fdnLeft);
+                std::copy(sendRight, sendRight + n, fdnRight);
+            }
+            else
+            {
+                std::fill(fdnLeft, fdnLeft + n, 0.0f);
+                std::fill(fdnRight, fdnRight + n, 0.0f);
+            }
+            fdn[i].process(fdnLeft, fdnRight, n);
+            addReturn(buffer, start, n, fdnLeft, fdnRight, g0, g1);
+        }
+        else if (fdnIdle[i] - n < tail)
+        {
+            fdn[i].clear();
+        }
+    }
+
+    const bool selected = active && choice == 0;
+    if (selected)
+    {
+        convolutionIdle = 0;
+    }
+    else
+    {
+        convolutionIdle = std::min(convolutionIdle + n, idleCap);
+        std::fill(sendLeft, sendLeft + n, 0.0f);
+        std::fill(sendRight, sendRight + n, 0.0f);
+    }
+
+    const double ring = convolutionRingSeconds * rate;
+    if (convolutionReady && reverbIdle < ring && convolutionIdle < ring)
+    {
+        juce::dsp::AudioBlock<float> block(send.getArrayOfWritePointers(), 2, 0, (size_t)n);
+        convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
+        convolutionRunning = true;
+        // Until the built response is live JUCE would return the dry send; that stays silent instead.
+        if (convolution.getCurrentIRSize() == impulseLength)
+            addReturn(buffer, start, n, sendLeft, sendRight, g0, g1);
+    }
+    else if (convolutionRunning)
+    {
+        // Its tail has run out: start clean next time it is selected.
+        convolution.reset();
+        convolutionRunning = false;
+    }
+}
+
+} // namespace quorvane

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace quorvane
+{
+
+// 4-point cubic Hermite interpolation between x0 and x1 at fraction t.
+inline float hermite(float xm1, float x0, float x1, float x2, float t) noexcept
+{
+    const float c1 = (x1 - xm1) * 0.5f;
+    const float v = x0 - x1;
+    const float w = c1 + v;
+    const float a = w + v + (x2 - x0) * 0.5f;
+    const float bNeg = w + a;
+    return ((a * t - bNeg) * t + c1) * t + x0;
+}
+
+// A power-of-two ring of one or more channels addressed by an absolute 64-bit sample counter.
+class LayerRing
+{
+public:
+    // Allocates (when the size changes) and zeroes; message thread only.
+    void prepare(int channels, std::uint32_t size)
+    {
+        if (data.size() != (size_t)channels || (!data.empty() && data[0].size() != size))
+            data.assign((size_t)channels, std::vector<float>(size, 0.0f));
+        clear();
+        mask = size - 1;
+        maxBack = (double)(size - 2);
+    }
+
+    void clear() noexcept
+    {
+        for (auto& channel : data)
+            std::fill(channel.begin(), channel.end(), 0.0f);
+    }
+
+    float& at(int channel, std::uint64_t position) noexcept { return data[(size_t)channel][position & mask]; }
+    float at(int channel, std::uint64_t position) const noexcept
+    {
+        return data[(size_t)channel][position & mask];
+    }
+
+    // The channel `back` samples (fractional) before `position`, Hermite-interpolated. A read further back
+    // than the ring holds takes its oldest sample, never one that has already been overwritten.
+    float readBack(int channel, std::uint64_t position, double back) const noexcept
+    {
+        back = std::min(back, maxBack);
+        const double whole = std::floor(-back);
+        const std::uint64_t i = position + (std::uint64_t)(std::int64_t)whole;
+        const float t = (float)(-back - whole);
+        const float* x = data[(size_t)channel].data();
+        return hermite(x[(i - 1) & mask], x[i & mask], x[(i + 1) & mask], x[(i + 2) & mask], t);
+    }
+
+    std::uint32_t size() const noexcept { return mask + 1; }
+
+private:
+    std::vector<std::vector<float>> data;
+    std::uint32_t mask = 0;
+    double maxBack = 0.0;
+};
+
+// The 48-bit linear congruential generator of POSIX drand48, as the hiss and the impulse response use it.
+struct LayerNoise48
+{
+    std::uint64_t state;
+
+    // Next draw in [0, 0.9999999].
+    double next() noexcept
+    {
+        state = (state * 25214903917ULL + 11ULL) & 0xFFFFFFFFFFFFULL;
+        return std::min((double)(std::uint32_t)(state >> 16) * (1.0 / 4294967296.0), 0.9999999);
+    }
+};
+
+} // namespace quorvane
