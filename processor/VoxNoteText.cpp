@@ -1,4 +1,5 @@
 #include "VoxNoteText.h"
+#include "processor/dsp/SplitText.h"
 
 #include <cmath>
 
@@ -12,23 +13,6 @@ juce::String fixed(double v, int decimals)
     if (std::abs(v) * std::pow(10.0, decimals) < 0.5)
         v = 0.0;
     return juce::String(v, decimals);
-}
-
-juce::StringArray splitAt(const juce::String& text, juce::juce_wchar separator)
-{
-    juce::StringArray parts;
-    int start = 0;
-    for (;;)
-    {
-        const int at = text.indexOfChar(start, separator);
-        if (at < 0)
-        {
-            parts.add(text.substring(start));
-            return parts;
-        }
-        parts.add(text.substring(start, at));
-        start = at + 1;
-    }
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "RackString.h"
+#include "processor/dsp/SplitText.h"
 
 #include <cmath>
 
@@ -99,23 +100,6 @@ Item splitItem(const juce::String& item)
     if (eq < 0)
         return {item.trim(), {}};
     return {item.substring(0, eq).trim(), item.substring(eq + 1)};
-}
-
-juce::StringArray splitAt(const juce::String& text, juce::juce_wchar separator)
-{
-    juce::StringArray parts;
-    int start = 0;
-    for (;;)
-    {
-        const int at = text.indexOfChar(start, separator);
-        if (at < 0)
-        {
-            parts.add(text.substring(start));
-            return parts;
-        }
-        parts.add(text.substring(start, at));
-        start = at + 1;
-    }
 }
 
 // 1..24 for "b1".."b24" (leading zeros allowed, as in "b05"); 0 for anything else.
