@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace quorvane
 {
@@ -279,6 +280,60 @@ TEST(MoreFxEngine, ProcessAllocatesNothing)
         rig.render(input, rig.samples(2.0), rig.samples(2.0), 200);
         EXPECT_EQ(guard.allocations(), 0u) << channels << " channel(s)";
         EXPECT_TRUE(test::allFinite(input));
+    }
+}
+
+} // namespace
+} // namespace quorvane
+
+namespace quorvane
+{
+namespace
+{
+
+// Two slots together against two engines in series, each with one of them: the engine must match the series
+// in its own fixed order, and the reversed series must sound different.
+TEST(MoreFxEngine, FixedSlotOrderIsAudibleWhereSlotsDoNotCommute)
+{
+    struct Pair
+    {
+        int first, second;
+    };
+    const Pair pairs[] = {{mfxDirt, mfxRadio},
+                          {mfxDirt, mfxPan},
+                          {mfxRadio, mfxChop},
+                          {mfxSweep, mfxPump},
+                          {mfxPunch, mfxDirt}};
+    const auto settings = [](MoreFxConfig& c)
+    {
+        c.panShape = 2;
+        c.chopMode = 1;
+        for (int i = 0; i < 16; ++i)
+            c.chopLevels[i] = (uint8_t)(i * 6);
+        c.dirtType = 3;
+    };
+    const auto renderWith = [&](const std::vector<int>& slots, juce::AudioBuffer<float> audio)
+    {
+        MoreFxRig rig;
+        MoreFxConfig c;
+        settings(c);
+        for (int s : slots)
+            c.slots[s] = {true, 100};
+        rig.engine.setConfig(c);
+        rig.render(audio);
+        return audio;
+    };
+    const auto input = busyInput(48000.0, 1.0);
+    for (const auto& p : pairs)
+    {
+        const auto together = renderWith({p.first, p.second}, input);
+        const auto inOrder = renderWith({p.second}, renderWith({p.first}, input));
+        const auto reversed = renderWith({p.first}, renderWith({p.second}, input));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_LT(test::maxDifference(together, inOrder, ch), 1.0e-6f) << p.first << " then " << p.second;
+            EXPECT_GT(test::differenceRms(together, reversed, ch), 2.0e-3f) << p.first << " then " << p.second;
+        }
     }
 }
 
