@@ -126,11 +126,11 @@ void MoreFxEngine::process(juce::AudioBuffer<float>& buffer, const BlockPosition
 
     // A tail that has run out is cleared, so an old tail never returns when its slot comes back.
     if (gateTail.advance(isSlotActive(mfxGateVerb), n))
-        gateVerb.reset();
+        gateVerb.clearTail();
     if (swellTail.advance(isSlotActive(mfxSwell), n))
         swell.reset();
     if (shimmerTail.advance(isSlotActive(mfxShimmer), n))
-        shimmer.reset();
+        shimmer.clearTail();
     if (blurTail.advance(isSlotActive(mfxBlur), n))
         blur.reset();
 

@@ -23,11 +23,16 @@ public:
         mask = size - 1;
         reverb.prepare(sampleRate, 1.8, 7000.0, 0.14f);
     }
-    // Silences the reverb and the gate; also used once the tail has run out.
     void reset() noexcept
     {
         fast.clear();
         slow.clear();
+        clearTail();
+    }
+    // Silences the reverb, the pre-delay and the gate once the tail has run out; the followers keep
+    // listening.
+    void clearTail() noexcept
+    {
         hold = 0;
         gate = 0.0f;
         for (auto& ring : preDelay)

@@ -20,6 +20,11 @@ void ShimmerSlot::prepare(double newSampleRate)
 void ShimmerSlot::reset() noexcept
 {
     follower.clear();
+    clearTail();
+}
+
+void ShimmerSlot::clearTail() noexcept
+{
     phase = 0.0;
     for (auto& ring : rings)
         clearRing(ring);

@@ -17,8 +17,9 @@ class ShimmerSlot
 {
 public:
     void prepare(double sampleRate);
-    // Clears the return path and the reverb; also used once the tail has run out.
     void reset() noexcept;
+    // Clears the return path and the reverb once the tail has run out; the follower keeps listening.
+    void clearTail() noexcept;
     void beginChunk(const MoreFxConfig& config) noexcept;
 
     // running: within the tail time. Otherwise only the level and the follower advance.

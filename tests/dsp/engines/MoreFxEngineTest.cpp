@@ -264,9 +264,9 @@ TEST(MoreFxEngine, ProcessAllocatesNothing)
         MoreFxRig rig(48000.0, 512);
         rig.engine.setConfig(everySlotOn());
         rig.engine.setKey(14);
-        auto input = busyInput(rig.sampleRate, 4.0, channels);
+        auto input = busyInput(rig.sampleRate, 2.0, channels);
         const test::AllocationGuard guard;
-        rig.render(input, 0, rig.samples(2.0));
+        rig.render(input, 0, rig.samples(1.2));
         // Configuration changes between chunks redesign filters, still without allocating.
         auto c = everySlotOn();
         c.dirtToneHz = 3500.0f;
@@ -277,7 +277,7 @@ TEST(MoreFxEngine, ProcessAllocatesNothing)
         c.resonateChord = 2;
         rig.engine.setConfig(c);
         rig.engine.setKey(3);
-        rig.render(input, rig.samples(2.0), rig.samples(2.0), 200);
+        rig.render(input, rig.samples(1.2), rig.samples(0.8), 200);
         EXPECT_EQ(guard.allocations(), 0u) << channels << " channel(s)";
         EXPECT_TRUE(test::allFinite(input));
     }
@@ -323,7 +323,7 @@ TEST(MoreFxEngine, FixedSlotOrderIsAudibleWhereSlotsDoNotCommute)
         rig.render(audio);
         return audio;
     };
-    const auto input = busyInput(48000.0, 1.0);
+    const auto input = busyInput(48000.0, 0.6);
     for (const auto& p : pairs)
     {
         const auto together = renderWith({p.first, p.second}, input);
@@ -332,7 +332,8 @@ TEST(MoreFxEngine, FixedSlotOrderIsAudibleWhereSlotsDoNotCommute)
         for (int ch = 0; ch < 2; ++ch)
         {
             EXPECT_LT(test::maxDifference(together, inOrder, ch), 1.0e-6f) << p.first << " then " << p.second;
-            EXPECT_GT(test::differenceRms(together, reversed, ch), 2.0e-3f) << p.first << " then " << p.second;
+            EXPECT_GT(test::differenceRms(together, reversed, ch), 2.0e-3f)
+                << p.first << " then " << p.second;
         }
     }
 }

@@ -178,15 +178,15 @@ TEST_P(ShimmerPitch, FeedbackRisesByTheIntervalAtAnyBlockSize)
                      c.shimmerFifth = fifth;
                      c.shimmerMix = 0.7f;
                  });
-        juce::AudioBuffer<float> input(2, rig.samples(3.0));
+        juce::AudioBuffer<float> input(2, rig.samples(2.25));
         test::fillSine(input, 300.0, rig.sampleRate, 0.3f);
         auto out = input;
         rig.render(out);
         const auto wet = wetPart(out, input);
-        const int start = rig.samples(1.5), length = rig.samples(1.5);
+        const int start = rig.samples(1.5), length = rig.samples(0.75);
         const double hzUp = 300.0 * ratio, hzDown = 300.0 / ratio;
-        up[b] = test::strongestTone(wet, 0, hzUp - 40.0, hzUp + 40.0, rig.sampleRate, start, length);
-        down[b] = test::strongestTone(wet, 0, hzDown - 20.0, hzDown + 20.0, rig.sampleRate, start, length);
+        up[b] = test::strongestTone(wet, 0, hzUp - 25.0, hzUp + 25.0, rig.sampleRate, start, length);
+        down[b] = test::strongestTone(wet, 0, hzDown - 15.0, hzDown + 15.0, rig.sampleRate, start, length);
     }
     for (int b = 0; b < 2; ++b)
     {

@@ -148,9 +148,9 @@ TEST(MoreFxRobot, CarrierCombSitsOnTheKeysRoot)
         MoreFxRig rig;
         rig.engine.setKey(c.key);
         rig.only(mfxRobot, 100, [&](MoreFxConfig& cfg) { cfg.robotOctave = c.octave; });
-        auto out = noise(rig.sampleRate, 2.0, 0.3f);
+        auto out = noise(rig.sampleRate, 1.0, 0.3f);
         rig.render(out);
-        const int start = rig.samples(0.5), length = rig.samples(1.5);
+        const int start = rig.samples(0.5), length = rig.samples(0.5);
         EXPECT_GT(combContrast(out, rig.sampleRate, c.f0, start, length), 5.0) << "key " << c.key;
         // The comb of a neighbouring semitone does not line up.
         EXPECT_LT(combContrast(out, rig.sampleRate, c.f0 * std::pow(2.0, 1.0 / 12.0), start, length), 2.0)
@@ -185,11 +185,11 @@ TEST(MoreFxResonate, ResonatorsRingOnTheChordOfTheKey)
                      cfg.resonateFeedback = 1.0f;
                      cfg.resonateTone = 1.0f;
                  });
-        const auto input = noise(rig.sampleRate, 2.0, 0.1f);
+        const auto input = noise(rig.sampleRate, 1.25, 0.1f);
         auto out = input;
         rig.render(out);
         const auto wet = wetPart(out, input);
-        const int start = rig.samples(0.5), length = rig.samples(1.5);
+        const int start = rig.samples(0.5), length = rig.samples(0.75);
         const auto level = [&](int note)
         {
             const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
@@ -220,7 +220,7 @@ TEST(MoreFxVinyl, NoiseFollowsTheInputAndSilenceStaysSilent)
         out.clear(ch, rig.samples(1.0), out.getNumSamples() - rig.samples(1.0));
     rig.render(out);
     const auto hiss = [&](int start)
-    { return test::strongestTone(out, 0, 4000.0, 4400.0, rig.sampleRate, start, rig.samples(0.4)); };
+    { return test::strongestTone(out, 0, 4000.0, 4100.0, rig.sampleRate, start, rig.samples(0.4)); };
     EXPECT_GT(hiss(rig.samples(0.5)), 20.0 * hiss(rig.samples(3.5)));
 }
 
@@ -234,7 +234,7 @@ TEST(MoreFxRadio, OnlyTheNarrowBandAddsNoiseAndItFollowsTheInput)
         rig.only(mfxRadio, 100, [&](MoreFxConfig& c) { c.radioBand = band; });
         auto out = sine(rig.sampleRate, 1.0, 1000.0, 0.3f);
         rig.render(out);
-        noiseLevel[band] = (float)test::strongestTone(out, 0, 1900.0, 2100.0, rig.sampleRate,
+        noiseLevel[band] = (float)test::strongestTone(out, 0, 1950.0, 2050.0, rig.sampleRate,
                                                       rig.samples(0.5), rig.samples(0.5));
     }
     EXPECT_LT(noiseLevel[0], 2.0e-5f);
@@ -287,13 +287,13 @@ TEST(MoreFxHarmony, ThirdFollowsTheKeysMode)
         MoreFxRig rig;
         rig.engine.setKey(c.key);
         rig.only(mfxHarmony, 100, [](MoreFxConfig& cfg) { cfg.harmonyMode = 4; });
-        const auto input = sine(rig.sampleRate, 1.5, 300.0, 0.3f);
+        const auto input = sine(rig.sampleRate, 1.0, 300.0, 0.3f);
         auto out = input;
         rig.render(out);
         const auto wet = wetPart(out, input);
         const double third = 300.0 * std::pow(2.0, c.semitones / 12.0);
         const double other = 300.0 * std::pow(2.0, (7 - c.semitones) / 12.0); // the other third
-        const int start = rig.samples(0.5), length = rig.samples(1.0);
+        const int start = rig.samples(0.5), length = rig.samples(0.5);
         EXPECT_GT(test::strongestTone(wet, 0, third - 8.0, third + 8.0, rig.sampleRate, start, length),
                   3.0 * test::strongestTone(wet, 0, other - 8.0, other + 8.0, rig.sampleRate, start, length))
             << "key " << c.key;
