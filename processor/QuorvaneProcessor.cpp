@@ -250,7 +250,7 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
     if (executeWaitingCommands())
         changed = true;
 
-    // The sequencer arrives with the step sequencer; mode changes reconfigure the engines.
+    // The step sequencer's twists come next; then a mode change reconfigures the engines.
     if (roundedFxMode() != engineMode)
     {
         recomputeFx();
@@ -526,11 +526,7 @@ void QuorvaneProcessor::serviceCommandsWhenIdle()
     executeWaitingCommands();
     if (roundedFxMode() != engineMode)
         recomputeFx();
-    {
-        const BlockingSpinLock hold(snapshotLock);
-        copySnapshotFields();
-    }
-    snapshotPending.store(false, std::memory_order_relaxed);
+    publishSnapshotBlocking();
     if (!wasSuspended)
         suspendProcessing(false);
 }
@@ -570,6 +566,15 @@ void QuorvaneProcessor::tryPublishSnapshot() noexcept
     }
     copySnapshotFields();
     snapshotLock.unlock();
+    snapshotPending.store(false, std::memory_order_relaxed);
+}
+
+void QuorvaneProcessor::publishSnapshotBlocking() noexcept
+{
+    {
+        const BlockingSpinLock hold(snapshotLock);
+        copySnapshotFields();
+    }
     snapshotPending.store(false, std::memory_order_relaxed);
 }
 

@@ -152,6 +152,8 @@ private:
     void applySeededTwists(int64_t seed, int count) noexcept;
     void setEffectLevel(int bar, int level) noexcept;
     void publishSnapshotIfNeeded(bool changed) noexcept;
+    // Message thread with processing suspended (idle service, preset, state restore): waits for the lock.
+    void publishSnapshotBlocking() noexcept;
 
     int chunkSize = 512;
     LoopPlayer loopPlayer;
