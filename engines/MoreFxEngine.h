@@ -59,8 +59,6 @@ public:
     // 12..23 minor).
     void setIntensity(float newIntensity) noexcept { intensity = newIntensity; }
     void setKey(int newKey) noexcept { key = newKey; }
-    float getIntensity() const noexcept { return intensity; }
-    int getKey() const noexcept { return key; }
 
     // 0 for a slot that is off; full strength is reached at "intensity" 50.
     float slotAmount(int index) const noexcept;

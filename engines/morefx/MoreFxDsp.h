@@ -79,7 +79,6 @@ public:
         const float u = (float)(uint32_t)(state >> 16) * (1.0f / 4294967296.0f);
         return std::min(u, 0.9999999f);
     }
-    uint64_t getState() const noexcept { return state; }
 
 private:
     uint64_t state;

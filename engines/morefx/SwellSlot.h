@@ -31,8 +31,6 @@ public:
     void addTail(float* left, float* right, float* sendLeft, float* sendRight, const float* levels, int n,
                  const BeatClock& clock) noexcept;
 
-    int captureCapacity() const noexcept { return capacity; }
-
 private:
     std::vector<float> buffers[2][2]; // [capture or playback][channel]
     int captureSide = 0;
