@@ -394,6 +394,8 @@ void QuorvaneProcessor::renderMoreFx(juce::AudioBuffer<float>& buffer, const Blo
 
     for (int ch = 0; ch < 2; ++ch)
         moreFxDry.copyFrom(ch, 0, buffer, std::min(ch, channels - 1), 0, n);
+    moreFxEngine.setIntensity(juce::jlimit(0.0f, 100.0f, param(pIntensity)));
+    moreFxEngine.setKey(keyDetector.detectedKey.load(std::memory_order_relaxed));
 
     if (!bypass)
     {
