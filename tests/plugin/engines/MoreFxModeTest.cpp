@@ -30,6 +30,8 @@ struct MoreFxProcessor
 {
     explicit MoreFxProcessor(double sampleRate = rate) : h(sampleRate, block)
     {
+        // As a state from before the output conditioning: the mode's own mix and gain reach the clip.
+        h.processor->engineVersion.store(1);
         h.set("fxMode", 8);
         h.set("intensity", 100);
         juce::AudioBuffer<float> silent(2, block);
