@@ -12,6 +12,9 @@ using OpenDisplay = void* (*)(const char*);
 using InternAtom = unsigned long (*)(void*, const char*, int);
 using Sync = int (*)(void*, int);
 
+// The connection that keeps the atoms alive; held here so that it stays reachable.
+void* keptDisplay = nullptr;
+
 bool createWindowManagerAtoms()
 {
     if (std::getenv("DISPLAY") == nullptr)
@@ -24,9 +27,10 @@ bool createWindowManagerAtoms()
     const auto sync = (Sync)dlsym(x11, "XSync");
     if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr)
         return false;
-    void* display = openDisplay(nullptr); // kept open for the life of the process
+    void* display = openDisplay(nullptr);
     if (display == nullptr)
         return false;
+    keptDisplay = display;
     for (const char* name : {"WM_PROTOCOLS",
                              "WM_TAKE_FOCUS",
                              "WM_DELETE_WINDOW",
@@ -54,3 +58,10 @@ bool createWindowManagerAtoms()
 
 [[maybe_unused]] const bool atomsCreated = createWindowManagerAtoms();
 } // namespace
+
+// Under LeakSanitizer: the X library's per-connection data (this connection's, and JUCE's display, which
+// lives until exit) is not the product's to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libX11.so\nleak:libxcb.so\n";
+}

@@ -38,6 +38,7 @@ TEST_F(EditorTest, ClosingWithoutConsentLeavesTheQueueFileAlone)
     {
         SCOPED_TRACE(consent);
         settings::settingsFile().getParentDirectory().deleteRecursively();
+        settings::set("tour_done", "1");
         usage::releaseState();
         if (*consent != 0)
             settings::set("usage_ok", consent);

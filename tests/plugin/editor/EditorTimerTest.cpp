@@ -339,6 +339,8 @@ TEST_F(EditorTest, UpdateCardNeedsAFinishedTour)
     untilNextSecond();
     EXPECT_EQ(e.updateNotice, nullptr);
     EXPECT_FALSE(e.updateSettled);
+    editor.reset();
+    pumpMessagesFor(650); // the tour's start, due 600 ms after opening, finds the editor gone
 }
 
 TEST_F(EditorTest, NewsDecidesWhetherTheUpdateCardIsDue)

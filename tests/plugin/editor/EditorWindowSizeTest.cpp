@@ -43,6 +43,7 @@ TEST_F(EditorTest, FirstScaleComesFromTheProcessorThenTheSettingClampedToTheLimi
     {
         SCOPED_TRACE(juce::String(c.processorScale) + " / " + (c.storedScale ? c.storedScale : "none"));
         settings::settingsFile().deleteFile();
+        settings::set("tour_done", "1");
         if (c.storedScale != nullptr)
             settings::set("winScale2", c.storedScale);
         h.processor->uiScale = c.processorScale;
