@@ -183,7 +183,6 @@ public:
 private:
     int fxMode() const;
     void setUiScaleFromWindow(float scale);
-    void serviceTwistAnimation();
     void updateMeters(const CubeSnapshot& snapshot);
     void updateLabels(const CubeSnapshot& snapshot);
     void onceASecond();

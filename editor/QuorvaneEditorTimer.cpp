@@ -57,7 +57,7 @@ void QuorvaneEditor::timerCallback()
         {
             processor.loadAnimationPending = false;
             cubeView.animateHistory(processor.historyBeforeLoad, processor.historyAfterLoad,
-                                    (unsigned int)processor.readSnapshot().moveCount);
+                                    processor.readSnapshot().moveCount);
         }
         else
             cubeView.snapTo(processor.readSnapshot());
@@ -65,15 +65,8 @@ void QuorvaneEditor::timerCallback()
             presetBar->refresh();
     }
 
-    {
-        TwistEvent events[QuorvaneProcessor::maxTwistEventsPerPop];
-        const int n = processor.popTwistEvents(events);
-        for (int i = 0; i < n; ++i)
-            if ((unsigned int)events[i].serial > cubeView.shownMoveCount)
-                cubeView.twistQueue.push_back(events[i]);
-    }
-
-    serviceTwistAnimation();
+    // Twist events into the view's queue, the running twist stepped, particles, repaint.
+    cubeView.advanceAnimation();
 
     runKeyDetection(processor);
 
@@ -104,27 +97,6 @@ void QuorvaneEditor::timerCallback()
         return;
     tickCount = 0;
     onceASecond();
-}
-
-void QuorvaneEditor::serviceTwistAnimation()
-{
-    const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    auto& view = cubeView;
-
-    while (view.twistRunning && now - view.twistStart >= view.twistDuration)
-    {
-        view.cube.twist(view.runningTwist);
-        view.twistRunning = false;
-        if (!view.twistQueue.empty())
-            view.startNextTwist(std::max(now - 0.05, view.twistStart + view.twistDuration), true);
-    }
-    if (!view.twistRunning && !view.twistQueue.empty())
-        view.startNextTwist(now, false);
-
-    if (currentThemeIndex == themeThrowed)
-        view.stepParticles(juce::jlimit(0.0f, 0.05f, (float)(now - view.particleTime)));
-    view.particleTime = now;
-    view.repaint();
 }
 
 void QuorvaneEditor::updateMeters(const CubeSnapshot& snapshot)

@@ -1,46 +1,132 @@
 #pragma once
 
 #include "processor/QuorvaneProcessor.h"
+#include "visuals/DripSet.h"
+#include "visuals/StickerFace.h"
+#include "visuals/Vec3.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace quorvane
 {
 
-// The cube on screen. The editor timer feeds twistQueue and steps the running twist through the public
-// animation fields. This stand-in draws the cube as a flat net and has no drag input yet.
+// The 3D cube: shows the view's own copy of the stickers in perspective, turns a drag across a sticker into a
+// twist command, a drag across empty space into an orbit, and animates every twist the processor reports.
+// Message thread only.
 class CubeView : public juce::Component
 {
 public:
     explicit CubeView(QuorvaneProcessor& processor);
+    ~CubeView() override;
 
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
 
-    // Makes the front event of twistQueue the running twist, starting at startTime (seconds).
+    // Editor timer, every 16 ms: takes the processor's twist events and steps the running twist.
+    void advanceAnimation();
+    // Starts the twist at the front of the queue; chained when it follows a twist that has just ended.
     void startNextTwist(double startTime, bool chained);
-    // After a preset load: replays the way from the previous history to the loaded one.
-    void animateHistory(const std::vector<Twist>& oldHistory, const std::vector<Twist>& newHistory,
-                        unsigned int moveCount);
+    // After a preset load: replays the way from the previous position to the loaded one.
+    void animateHistory(const std::vector<Twist>& previousHistory, const std::vector<Twist>& loadedHistory,
+                        int snapshotMoveCount);
     // After a restored state: shows the snapshot's cube at once.
     void snapTo(const CubeSnapshot& snapshot);
-    // THROWED particles; the caller clamps dt to 0..0.05 s.
-    void stepParticles(float dt);
+    // THROWED drips and drops, elapsed seconds since the last step.
+    void stepParticles(double elapsed);
 
-    // Animation state, read and written by the editor timer.
-    std::deque<TwistEvent> twistQueue;
-    unsigned int shownMoveCount = 0;
-    bool twistRunning = false;
-    Twist runningTwist;
-    double twistStart = 0.0;
-    double twistDuration = 0.0;
-    CubeState cube;
-    double particleTime = 0.0;
+    // View math.
+    struct Projection
+    {
+        float x = 0.0f, y = 0.0f;
+        double z = 0.0; // view-space depth, larger is nearer
+    };
+    void buildFaces();
+    double twistAngle() const;
+    Vec3 toView(Vec3 p) const noexcept;
+    Projection project(Vec3 p) const noexcept;
+
+    // Renderers; each draws `faces` as buildFaces left them.
+    void drawPlainCube(juce::Graphics& g);
+    void drawVectorCube(juce::Graphics& g);
+    void drawRetroCube(juce::Graphics& g);
+    void drawSketchCube(juce::Graphics& g);
+    void drawRetroClock(juce::Graphics& g);
+    void drawThrowedCube(juce::Graphics& g);
+
+    const CubeState& getCube() const noexcept { return cube; }
+    int getMoveCount() const noexcept { return moveCount; }
+    const std::deque<TwistEvent>& getPendingTwists() const noexcept { return pendingTwists; }
+    const Twist& getTwist() const noexcept { return twist; }
+    double getTwistStart() const noexcept { return twistStart; }
+    double getTwistDuration() const noexcept { return twistDuration; }
+    bool isTwisting() const noexcept { return twisting; }
+    bool isQuickTwist() const noexcept { return quickTwist; }
+    double getPitch() const noexcept { return pitch; }
+    double getYaw() const noexcept { return yaw; }
+    const std::vector<StickerFace>& getFaces() const noexcept { return faces; }
+    const DripSet& getDripSet() const noexcept { return dripSet; }
+    const juce::Image& getCubeCache() const noexcept { return cubeCache; }
+    uint64_t getCubeCacheKey() const noexcept { return cubeCacheKey; }
+
+    // Seconds on the high-resolution clock; tests replace it.
+    std::function<double()> clock;
 
 private:
+    bool inTwistingLayer(const Sticker& s) const noexcept;
+    void makeDrips();
+    void paintBackdropGlow(juce::Graphics& g) const;
+    void paintVectorGrid(juce::Graphics& g) const;
+    void drawBackdrop(juce::Graphics& g, bool withGlow, bool withGrid);
+    void drawThemedCube(juce::Graphics& g, int theme);
+    void drawCachedPicture(juce::Graphics& g, int theme);
+    // Key of the picture of the current faces at a pixel scale (size, scale, theme change, face geometry).
+    uint64_t pictureKey(float scale) const;
+    void snapWhenApartFromSnapshot(bool eventsArrived);
+
     QuorvaneProcessor& processor;
+    CubeState cube;
+    int moveCount = 0;
+    std::deque<TwistEvent> pendingTwists;
+    Twist twist{0, 1, 1};
+    double twistStart = 0.0;
+    double twistDuration = 0.3;
+    bool twisting = false;
+    bool quickTwist = false;
+    double pitch = 26.0;
+    double yaw = -36.0;
+    std::vector<StickerFace> faces;
+
+    // Painting caches, at device resolution; each redrawn when its key changes. The backdrop holds the glow
+    // and, in VECTOR, the grid.
+    juce::Image backdropImage;
+    uint64_t backdropKey = 0;
+    juce::RectangleList<int> scanlines;
+    juce::Point<int> scanlineSize{-1, -1};
+    juce::Image cubeCache; // RETRO and SKETCH
+    uint64_t cubeCacheKey = 0;
+    juce::Image restingImage; // plain and VECTOR while the cube rests
+    uint64_t restingKey = 0, lastFrameKey = 0;
+
+    DripSet dripSet;
+    double lastParticleStep = 0.0;
+    float lastMouseX = 0.0f;
+
+    // Drag state.
+    int hitSticker = -1;
+    bool twistSent = false;
+    bool orbiting = false;
+    juce::Point<float> downPosition;
+    double pitchAtDown = 0.0, yawAtDown = 0.0;
+
+    // Move count of a snapshot seen apart from the idle view on the last tick, -1 for none.
+    int apartSnapshotMoveCount = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CubeView)
 };

@@ -1,10 +1,101 @@
 #include "ThemeFonts.h"
 
 #include "ThemePalette.h"
+#include "platform/ui/FontOptions.h"
+#include "services/EmbeddedResources.h"
 
-// Stand-in fonts until the embedded typefaces arrive: the default face at the theme's sizes.
+#include <array>
+#include <cstdlib>
+
 namespace quorvane
 {
+
+namespace
+{
+
+struct FontFile
+{
+    const char* const* data;
+    int size;
+};
+
+constexpr std::array<FontFile, numThemeTypefaces> themeTypefaceFiles = {{
+    {&BinaryData::LilitaOneRegular_ttf, BinaryData::LilitaOneRegular_ttfSize},
+    {&BinaryData::ShrikhandRegular_ttf, BinaryData::ShrikhandRegular_ttfSize},
+    {&BinaryData::TitanOneRegular_ttf, BinaryData::TitanOneRegular_ttfSize},
+    {&BinaryData::VT323Regular_ttf, BinaryData::VT323Regular_ttfSize},
+    {&BinaryData::PatrickHandRegular_ttf, BinaryData::PatrickHandRegular_ttfSize},
+    {&BinaryData::GochiHandRegular_ttf, BinaryData::GochiHandRegular_ttfSize},
+}};
+
+juce::Typeface::Ptr makeTypeface(const char* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return nullptr;
+    return juce::Typeface::createSystemTypefaceFor(data, (size_t)size);
+}
+
+// Each cache registers its exit handler once it is built, so the handler runs before the cache is destroyed.
+std::array<juce::Typeface::Ptr, numThemeTypefaces>& themeTypefaces()
+{
+    static std::array<juce::Typeface::Ptr, numThemeTypefaces> faces;
+    static const bool registered = std::atexit(releaseThemeTypefaces) == 0;
+    juce::ignoreUnused(registered);
+    return faces;
+}
+
+// Created once, inside the static's thread-safe initialisation, and only read afterwards.
+juce::Typeface::Ptr& mainTypeface()
+{
+    static juce::Typeface::Ptr face =
+        makeTypeface(BinaryData::DotGothic16Regular_ttf, BinaryData::DotGothic16Regular_ttfSize);
+    static const bool registered = std::atexit(releaseMainTypeface) == 0;
+    juce::ignoreUnused(registered);
+    return face;
+}
+
+juce::Typeface::Ptr& storeTypeface()
+{
+    static juce::Typeface::Ptr face =
+        makeTypeface(BinaryData::ChakraPetchBold_ttf, BinaryData::ChakraPetchBold_ttfSize);
+    static const bool registered = std::atexit(releaseStoreTypeface) == 0;
+    juce::ignoreUnused(registered);
+    return face;
+}
+
+juce::Font embeddedFont(juce::Typeface::Ptr face, float pointHeight, float extraKerning)
+{
+    return FontOptions()
+        .withTypeface(std::move(face))
+        .withPointHeight(pointHeight)
+        .withKerningFactor(extraKerning / pointHeight)
+        .toFont();
+}
+
+} // namespace
+
+juce::Font themeTypefaceFont(int kind, float height, float kerningFactor)
+{
+    jassert(kind >= 0 && kind < numThemeTypefaces);
+    kind = juce::jlimit(0, numThemeTypefaces - 1, kind);
+    auto& slot = themeTypefaces()[(size_t)kind];
+    if (slot == nullptr)
+    {
+        const auto& file = themeTypefaceFiles[(size_t)kind];
+        slot = makeTypeface(*file.data, file.size);
+    }
+    return FontOptions().withTypeface(slot).withHeight(height).withKerningFactor(kerningFactor).toFont();
+}
+
+juce::Font dotGothicFont(float pointHeight, float extraKerning)
+{
+    return embeddedFont(mainTypeface(), pointHeight, extraKerning);
+}
+
+juce::Font chakraPetchFont(float pointHeight, float extraKerning)
+{
+    return embeddedFont(storeTypeface(), pointHeight, extraKerning);
+}
 
 juce::Font themeFont(float height, int styleFlags)
 {
@@ -18,20 +109,26 @@ juce::Font themeFont(float height, int styleFlags)
         return themeTypefaceFont(typefaceGochiHand, height * 1.3f, 0.02f);
     case themeSlate:
     case themeSession:
-        return juce::Font(height * 0.88f, styleFlags);
+        return FontOptions(height * 0.88f, styleFlags).toFont();
     default:
-        return juce::Font(height, styleFlags);
+        return FontOptions(height, styleFlags).toFont();
     }
 }
 
-juce::Font themeTypefaceFont(int, float height, float kerning)
+void releaseThemeTypefaces()
 {
-    return juce::Font(height).withExtraKerningFactor(kerning);
+    for (auto& face : themeTypefaces())
+        face = nullptr;
 }
 
-juce::Font dotGothicFont(float height, float kerning)
+void releaseMainTypeface()
 {
-    return juce::Font(height).withExtraKerningFactor(kerning);
+    mainTypeface() = nullptr;
+}
+
+void releaseStoreTypeface()
+{
+    storeTypeface() = nullptr;
 }
 
 } // namespace quorvane

@@ -8,22 +8,29 @@ namespace quorvane
 // Kinds of themeTypefaceFont.
 enum ThemeTypeface : int
 {
-    typefaceLilitaOne = 0,
-    typefaceShrikhand = 1,
-    typefaceTitanOne = 2,
-    typefaceVT323 = 3,
-    typefaceHandwriting = 4,
-    typefaceGochiHand = 5,
+    typefaceLilitaOne = 0,   // RETRO text
+    typefaceShrikhand = 1,   // RETRO logo and header
+    typefaceTitanOne = 2,    // RETRO display titles
+    typefaceVT323 = 3,       // RETRO labels and arcade read-outs
+    typefacePatrickHand = 4, // handwriting
+    typefaceGochiHand = 5,   // SKETCH text
     numThemeTypefaces = 6
 };
 
-// The text font of the theme in force (style flags: 0 plain, 1 bold, 3 bold italic).
+// The text font of the theme in force. Only the default face takes the style flags.
 juce::Font themeFont(float height, int styleFlags = juce::Font::plain);
 
-// An embedded theme typeface (kind 0 to 5) at a height and extra kerning.
-juce::Font themeTypefaceFont(int kind, float height, float kerning);
+// An embedded theme typeface (kind 0 to 5) at a height and kerning factor; message thread.
+juce::Font themeTypefaceFont(int kind, float height, float kerningFactor);
 
-// The embedded DotGothic16 typeface.
-juce::Font dotGothicFont(float height, float kerning);
+// DotGothic16 and Chakra Petch Bold at a point height, the kerning factor being extraKerning / pointHeight.
+// Safe on any thread.
+juce::Font dotGothicFont(float pointHeight, float extraKerning);
+juce::Font chakraPetchFont(float pointHeight, float extraKerning);
+
+// Exit handlers: drop the cached typefaces.
+void releaseThemeTypefaces();
+void releaseMainTypeface();
+void releaseStoreTypeface();
 
 } // namespace quorvane

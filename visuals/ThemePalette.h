@@ -34,8 +34,8 @@ struct ThemeSpec
     std::array<uint32_t, numThemeColours> colours;
 };
 
-// The nine UI colours of a theme: window, panel, line, text, dim text, inset, meter track, strong
-// outline, deepest.
+// The nine UI colours of a theme: window, panel, line, text, dim text, inset, chip outline, faint text,
+// contrast text.
 struct ThemeUiColours
 {
     std::array<uint32_t, numUiColours> colours;
@@ -43,7 +43,7 @@ struct ThemeUiColours
 
 extern const std::array<ThemeSpec, numThemes> themeTable;
 
-// The UI colour set a theme uses.
+// The UI colour set a theme uses (themes 0 to 3 share one).
 const ThemeUiColours& themeUiColours(int themeIndex) noexcept;
 
 // The process-wide colours of the theme in force; written only by applyThemePalette.

@@ -3,6 +3,7 @@
 #include "processor/cube/MoveCodes.h"
 
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace quorvane::test
@@ -10,12 +11,15 @@ namespace quorvane::test
 namespace
 {
 
-// Finishes the cube view's running twists one tick at a time until its animation is idle.
+// Finishes the cube view's twists, a second of its clock per tick, until its animation is idle.
 void finishAnimation(QuorvaneEditor& e)
 {
-    for (int guard = 0; guard < 200 && (e.cubeView.twistRunning || !e.cubeView.twistQueue.empty()); ++guard)
+    auto now = std::make_shared<double>(e.cubeView.clock());
+    e.cubeView.clock = [now] { return *now; };
+    for (int guard = 0; guard < 200 && (e.cubeView.isTwisting() || !e.cubeView.getPendingTwists().empty());
+         ++guard)
     {
-        e.cubeView.twistDuration = 0.0;
+        *now += 1.0;
         e.timerCallback();
     }
 }
@@ -37,8 +41,8 @@ TEST_F(EditorTest, ATwistFromAButtonReachesTheCubeWithinOneTickWithoutAudio)
     EXPECT_EQ(s.historyLength, 12);
     EXPECT_NE(s.cube, CubeState());
     // The view runs the first of the twelve and queues the others.
-    EXPECT_TRUE(e.cubeView.twistRunning);
-    EXPECT_EQ(e.cubeView.twistQueue.size(), 11u);
+    EXPECT_TRUE(e.cubeView.isTwisting());
+    EXPECT_EQ(e.cubeView.getPendingTwists().size(), 11u);
 
     const auto name = lastTwistOf(s);
     EXPECT_EQ(e.twistLabel.getText(), name);
@@ -52,8 +56,8 @@ TEST_F(EditorTest, ATwistFromAButtonReachesTheCubeWithinOneTickWithoutAudio)
                   juce::String::fromUTF8("%   \xc2\xb7   MOVES 12"));
 
     finishAnimation(e);
-    EXPECT_EQ(e.cubeView.cube, s.cube);
-    EXPECT_EQ(e.cubeView.shownMoveCount, (unsigned int)s.moveCount);
+    EXPECT_EQ(e.cubeView.getCube(), s.cube);
+    EXPECT_EQ(e.cubeView.getMoveCount(), s.moveCount);
 }
 
 TEST_F(EditorTest, WhileAudioRunsTheTimerLeavesCommandsToTheAudioThread)
@@ -175,10 +179,10 @@ TEST_F(EditorTest, ARestoredStateSnapsTheCubeAndDropsItsOlderEvents)
 
     const auto s = snapshot();
     EXPECT_EQ(e.seenStateSerial, h.processor->stateSerial.load());
-    EXPECT_EQ(e.cubeView.cube, s.cube);
-    EXPECT_EQ(e.cubeView.shownMoveCount, (unsigned int)s.moveCount);
-    EXPECT_FALSE(e.cubeView.twistRunning);
-    EXPECT_TRUE(e.cubeView.twistQueue.empty());
+    EXPECT_EQ(e.cubeView.getCube(), s.cube);
+    EXPECT_EQ(e.cubeView.getMoveCount(), s.moveCount);
+    EXPECT_FALSE(e.cubeView.isTwisting());
+    EXPECT_TRUE(e.cubeView.getPendingTwists().empty());
     EXPECT_EQ(e.presetBar->nameButton.getButtonText(), "NIGHT DRIVE");
 }
 
@@ -192,8 +196,14 @@ TEST_F(EditorTest, AnAppliedPresetReplaysTheHistoryChange)
     e.timerCallback();
 
     EXPECT_FALSE(h.processor->loadAnimationPending);
-    EXPECT_TRUE(e.cubeView.twistRunning);
-    EXPECT_EQ(e.cubeView.twistQueue.size(), 1u);
+    EXPECT_TRUE(e.cubeView.isTwisting());
+    EXPECT_FALSE(e.cubeView.getPendingTwists().empty());
+
+    finishAnimation(e);
+    CubeState expected;
+    for (const auto& t : h.processor->historyAfterLoad)
+        expected.twist(t);
+    EXPECT_EQ(e.cubeView.getCube(), expected);
 }
 
 TEST_F(EditorTest, KeyBoxAndSequencerRowFollowTheProcessor)

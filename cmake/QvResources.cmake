@@ -1,0 +1,28 @@
+# The embedded fonts and background pictures, compiled into both deliverables. The generated arrays live in
+# namespace QvResourceData; services/EmbeddedResources.h names them and looks them up.
+set(QV_RESOURCE_FILES
+    resources/fonts/DotGothic16-Regular.ttf
+    resources/fonts/ChakraPetch-Bold.ttf
+    resources/fonts/LilitaOne-Regular.ttf
+    resources/fonts/Shrikhand-Regular.ttf
+    resources/fonts/TitanOne-Regular.ttf
+    resources/fonts/VT323-Regular.ttf
+    resources/fonts/PatrickHand-Regular.ttf
+    resources/fonts/GochiHand-Regular.ttf
+    resources/pictures/golden_beach.jpg
+    resources/pictures/throwed.jpg
+    resources/pictures/blood_moon.jpg
+    resources/pictures/neon_rain.jpg
+    resources/pictures/crates.jpg
+    resources/pictures/kyoto.jpg
+    resources/pictures/blossom.jpg
+    resources/pictures/christmas.jpg)
+
+list(TRANSFORM QV_RESOURCE_FILES PREPEND "${PROJECT_SOURCE_DIR}/")
+juce_add_binary_data(qv_resources
+    NAMESPACE QvResourceData
+    HEADER_NAME QvResourceData.h
+    SOURCES ${QV_RESOURCE_FILES})
+set_target_properties(qv_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+target_link_libraries(qv_core PUBLIC qv_resources)

@@ -1,0 +1,258 @@
+#include "CubeView.h"
+
+#include "visuals/ThemePalette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane
+{
+
+namespace
+{
+constexpr juce::uint32 plainCellColour = 0xff030304;
+constexpr juce::uint32 vectorCellColour = 0xff020403;
+constexpr int vectorGridSpacing = 40;
+constexpr int scanlineSpacing = 4;
+
+// 64-bit FNV-1a-style mixing for the cached pictures' keys.
+struct CacheKey
+{
+    uint64_t value = 0x14650fb0739d0383ull;
+
+    void mix(int64_t x) noexcept { value = (value ^ (uint64_t)x) * 0x100000001b3ull; }
+};
+
+int64_t quarterPixel(float v) noexcept
+{
+    return (int64_t)(int32_t)std::nearbyint(4.0 * (double)v); // half to even
+}
+
+juce::Colour stickerColour(int colour) noexcept
+{
+    return themeColour(5 + juce::jlimit(0, 5, colour));
+}
+
+float deviceScale(juce::Graphics& g)
+{
+    return std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+}
+
+// A cleared image covering the view at device resolution, with a context that draws in view coordinates.
+juce::Image deviceImage(int w, int h, float scale)
+{
+    return juce::Image(juce::Image::ARGB, std::max(juce::roundToInt((float)w * scale), 1),
+                       std::max(juce::roundToInt((float)h * scale), 1), true);
+}
+
+// Draws an image made by deviceImage back onto the view pixel for pixel (a plain blit, no resampling).
+void drawDeviceImage(juce::Graphics& g, const juce::Image& image, float scale)
+{
+    g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / scale));
+}
+} // namespace
+
+void CubeView::paint(juce::Graphics& g)
+{
+    buildFaces();
+    const int theme = currentThemeIndex;
+
+    if (theme == themeRetro || theme == themeSketch)
+    {
+        drawCachedPicture(g, theme);
+        if (theme == themeRetro)
+            drawRetroClock(g);
+        return;
+    }
+
+    if (theme == themeThrowed)
+    {
+        drawBackdrop(g, true, false);
+        drawThrowedCube(g);
+        return;
+    }
+
+    // A resting cube looks the same from frame to frame: once a frame repeats the last one's geometry, the
+    // picture is kept and blitted until something moves.
+    if (!twisting)
+    {
+        const float scale = deviceScale(g);
+        const uint64_t key = pictureKey(scale);
+        if (key == restingKey && restingImage.isValid())
+        {
+            drawDeviceImage(g, restingImage, scale);
+            return;
+        }
+        if (key == lastFrameKey)
+        {
+            restingImage = deviceImage(getWidth(), getHeight(), scale);
+            {
+                juce::Graphics picture(restingImage);
+                picture.addTransform(juce::AffineTransform::scale(scale));
+                drawThemedCube(picture, theme);
+            }
+            restingKey = key;
+            drawDeviceImage(g, restingImage, scale);
+            return;
+        }
+        lastFrameKey = key;
+    }
+    else
+    {
+        lastFrameKey = 0;
+    }
+    drawThemedCube(g, theme);
+}
+
+void CubeView::drawThemedCube(juce::Graphics& g, int theme)
+{
+    const bool glow = theme != themeSlate && theme != themeSession;
+    if (theme == themeVector)
+    {
+        drawBackdrop(g, glow, true);
+        drawVectorCube(g);
+        return;
+    }
+    if (glow)
+        drawBackdrop(g, true, false);
+    drawPlainCube(g);
+}
+
+uint64_t CubeView::pictureKey(float scale) const
+{
+    CacheKey key;
+    key.mix(getWidth());
+    key.mix(getHeight());
+    key.mix((int64_t)(scale * 100.0f));
+    key.mix((int64_t)(uint32_t)themeChangeCount);
+    for (const auto& face : faces)
+    {
+        key.mix(face.colour);
+        key.mix(quarterPixel(face.stickerCorners[0].x));
+        key.mix(quarterPixel(face.stickerCorners[0].y));
+        key.mix(quarterPixel(face.stickerCorners[2].x));
+    }
+    return key.value;
+}
+
+void CubeView::paintBackdropGlow(juce::Graphics& g) const
+{
+    const float w = (float)getWidth(), h = (float)getHeight();
+    g.setGradientFill(juce::ColourGradient(themeColour(0).withAlpha(0.28f), w / 2.0f, h / 2.0f,
+                                           uiColour(0).withAlpha(0.0f), w / 2.0f, 0.0f, true));
+    g.fillRect(0.0f, 0.0f, w, h);
+}
+
+void CubeView::paintVectorGrid(juce::Graphics& g) const
+{
+    const int w = getWidth(), h = getHeight();
+    g.setColour(themeColour(0).withAlpha(0.06f));
+    for (int x = vectorGridSpacing; x < w; x += vectorGridSpacing)
+        g.fillRect(x, 0, 1, h);
+    for (int y = vectorGridSpacing; y < h; y += vectorGridSpacing)
+        g.fillRect(0, y, w, 1);
+}
+
+// A radial gradient costs far more per pixel than a blit, so the glow (and VECTOR's grid under the cube) is
+// kept as a picture at device resolution, redrawn when the size, pixel scale or theme changes.
+void CubeView::drawBackdrop(juce::Graphics& g, bool withGlow, bool withGrid)
+{
+    const int w = getWidth(), h = getHeight();
+    const float scale = deviceScale(g);
+    CacheKey key;
+    key.mix(w);
+    key.mix(h);
+    key.mix((int64_t)(scale * 100.0f));
+    key.mix((int64_t)(uint32_t)themeChangeCount);
+    key.mix((withGlow ? 1 : 0) + (withGrid ? 2 : 0));
+    if (backdropImage.isNull() || key.value != backdropKey)
+    {
+        backdropImage = deviceImage(w, h, scale);
+        juce::Graphics backdrop(backdropImage);
+        backdrop.addTransform(juce::AffineTransform::scale(scale));
+        if (withGlow)
+            paintBackdropGlow(backdrop);
+        if (withGrid)
+            paintVectorGrid(backdrop);
+        backdropKey = key.value;
+    }
+    drawDeviceImage(g, backdropImage, scale);
+}
+
+void CubeView::drawPlainCube(juce::Graphics& g)
+{
+    const juce::PathStrokeType rim(1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    const auto rimColour = juce::Colours::white.withAlpha(0.12f);
+    for (const auto& face : faces)
+    {
+        g.setColour(juce::Colour(plainCellColour));
+        g.fillPath(face.cellPath);
+        const auto sticker = face.stickerPath.createPathWithRoundedCorners(5.0f);
+        g.setColour(stickerColour(face.colour).withMultipliedBrightness(0.45f + 0.65f * face.light));
+        g.fillPath(sticker);
+        g.setColour(rimColour);
+        g.strokePath(sticker, rim);
+    }
+}
+
+// Neon outlines over the grid (drawn with the backdrop), under dark scanlines.
+void CubeView::drawVectorCube(juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    if (scanlineSize != juce::Point<int>(w, h))
+    {
+        scanlineSize = {w, h};
+        scanlines.clear();
+        for (int y = 0; y < h; y += scanlineSpacing)
+            scanlines.addWithoutMerging({0, y, w, 2});
+    }
+
+    const juce::PathStrokeType wideGlow(6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType glow(2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType line(1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType stickerLine(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    const auto accent = themeColour(0), second = themeColour(1);
+    for (const auto& face : faces)
+    {
+        g.setColour(juce::Colour(vectorCellColour));
+        g.fillPath(face.cellPath);
+        const auto sticker = face.stickerPath.createPathWithRoundedCorners(3.0f);
+        const auto colour = stickerColour(face.colour);
+        g.setColour(colour.withAlpha(0.1f + 0.16f * face.light));
+        g.fillPath(sticker);
+        g.setColour(accent.withAlpha((juce::uint8)26));
+        g.strokePath(face.cellPath, wideGlow);
+        g.setColour(accent.withAlpha((juce::uint8)102));
+        g.strokePath(face.cellPath, glow);
+        g.setColour(second.withAlpha(0.55f + 0.45f * face.light));
+        g.strokePath(face.cellPath, line);
+        g.setColour(colour.withAlpha(0.35f + 0.3f * face.light));
+        g.strokePath(sticker, stickerLine);
+    }
+
+    g.setColour(juce::Colour(0x38000000u));
+    g.fillRectList(scanlines);
+}
+
+// RETRO and SKETCH are costly to draw, so they are drawn once into an image at device resolution and reused
+// while size, pixel scale, theme and face geometry (to a quarter pixel) stay the same.
+void CubeView::drawCachedPicture(juce::Graphics& g, int theme)
+{
+    const float scale = deviceScale(g);
+    const uint64_t key = pictureKey(scale);
+    if (key != cubeCacheKey || cubeCache.isNull())
+    {
+        cubeCache = deviceImage(getWidth(), getHeight(), scale);
+        juce::Graphics picture(cubeCache);
+        picture.addTransform(juce::AffineTransform::scale(scale));
+        if (theme == themeRetro)
+            drawRetroCube(picture);
+        else
+            drawSketchCube(picture);
+        cubeCacheKey = key;
+    }
+
+    drawDeviceImage(g, cubeCache, scale);
+}
+
+} // namespace quorvane
