@@ -1,5 +1,7 @@
 #include "ParameterLayout.h"
 
+#include "FiniteParameter.h"
+
 namespace quorvane
 {
 
@@ -25,28 +27,26 @@ juce::NormalisableRange<float> centredRange(float start, float end, float step, 
 void addFloat(Layout& layout, const juce::String& id, int version, const juce::String& name,
               juce::NormalisableRange<float> r, float defaultValue)
 {
-    layout.add(
-        std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id, version}, name, r, defaultValue));
+    layout.add(std::make_unique<FiniteFloatParameter>(juce::ParameterID{id, version}, name, r, defaultValue));
 }
 
 void addBool(Layout& layout, const juce::String& id, int version, const juce::String& name, bool defaultValue)
 {
-    layout.add(
-        std::make_unique<juce::AudioParameterBool>(juce::ParameterID{id, version}, name, defaultValue));
+    layout.add(std::make_unique<FiniteBoolParameter>(juce::ParameterID{id, version}, name, defaultValue));
 }
 
 void addChoice(Layout& layout, const juce::String& id, int version, const juce::String& name,
                const juce::StringArray& choices, int defaultIndex)
 {
-    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id, version}, name, choices,
-                                                            defaultIndex));
+    layout.add(
+        std::make_unique<FiniteChoiceParameter>(juce::ParameterID{id, version}, name, choices, defaultIndex));
 }
 
 void addInt(Layout& layout, const juce::String& id, int version, const juce::String& name, int lo, int hi,
             int defaultValue)
 {
-    layout.add(std::make_unique<juce::AudioParameterInt>(juce::ParameterID{id, version}, name, lo, hi,
-                                                         defaultValue));
+    layout.add(
+        std::make_unique<FiniteIntParameter>(juce::ParameterID{id, version}, name, lo, hi, defaultValue));
 }
 
 void addCoreParameters(Layout& layout)

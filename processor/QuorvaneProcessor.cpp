@@ -1,12 +1,24 @@
 #include "QuorvaneProcessor.h"
 
+#include "presets/builtin/BuiltinPresets.h"
+#include "presets/model/CategoryGroup.h"
+#include "processor/DefaultVoxString.h"
 #include "processor/ParameterLayout.h"
+#include "processor/SafeParameterState.h"
+#include "processor/StateBlock.h"
+#include "processor/VoxNoteMerge.h"
+#include "processor/VoxNoteText.h"
 #include "processor/cube/CubeFxMapping.h"
 #include "processor/cube/ModeLayerMapping.h"
 #include "processor/cube/MoreFxMapping.h"
 #include "processor/cube/MoveCodes.h"
+#include "processor/cube/MoveList.h"
 #include "processor/cube/SeededTwistSequence.h"
+#include "processor/dsp/LoopWav.h"
+#include "processor/dsp/TextNumbers.h"
+#include "vox/dsp/NoteSegmentation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -63,6 +75,43 @@ void softClip(juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
+// Holds processing suspended for a scope, leaving a suspension made by someone else in place.
+class ProcessingSuspension
+{
+public:
+    explicit ProcessingSuspension(juce::AudioProcessor& p) : processor(p), wasSuspended(p.isSuspended())
+    {
+        processor.suspendProcessing(true);
+    }
+    ~ProcessingSuspension()
+    {
+        if (!wasSuspended)
+            processor.suspendProcessing(false);
+    }
+
+private:
+    juce::AudioProcessor& processor;
+    const bool wasSuspended;
+};
+
+// Beats per sequencer step for the "seqRate" value: truncated, clamped to 0..2.
+double stepLengthBeats(float rate) noexcept
+{
+    const int index = std::isfinite(rate) ? juce::jlimit(0, 2, (int)rate) : 1;
+    return index == 0 ? 1.0 : (index == 1 ? 0.5 : 0.25);
+}
+
+// Names of the state's own properties.
+namespace key
+{
+const juce::Identifier moves{"moves"}, seq{"seq"}, preset{"preset"}, vox{"vox"}, voxNotes{"voxNotes"},
+    uiScale{"uiScale"}, engine{"engine"}, loopWav{"loopWav"}, loopBpm{"loopBpm"}, loopBars{"loopBars"},
+    loopSeed{"loopSeed"}, loopKey{"loopKey"}, loopStyle{"loopStyle"}, loopKit{"loopKit"};
+}
+
+constexpr int oldEngineVersion = 1;
+constexpr int loopWavBits = 16;
+
 // Round half to even, as the transpose stage asks.
 int roundToEven(float value) noexcept
 {
@@ -87,6 +136,7 @@ QuorvaneProcessor::QuorvaneProcessor()
 
     moveHistory.reserve(reservedHistory);
     getRackSettings();
+    setVoxString(defaultVoxString());
     tryPublishSnapshot();
 }
 
@@ -113,10 +163,12 @@ std::atomic<float>* QuorvaneProcessor::getRawParameter(const juce::String& id) c
 
 void QuorvaneProcessor::setParameterValue(const juce::String& id, double value)
 {
+    if (std::isnan(value))
+        return; // no legal value to snap to; the parameter stays where it is
     if (auto* p = dynamic_cast<juce::RangedAudioParameter*>(parameters.getParameter(id)))
     {
         const auto& r = p->getNormalisableRange();
-        const float legal = r.snapToLegalValue(juce::jlimit(r.start, r.end, (float)value));
+        const float legal = r.snapToLegalValue((float)juce::jlimit((double)r.start, (double)r.end, value));
         p->setValueNotifyingHost(p->convertTo0to1(legal));
     }
 }
@@ -140,16 +192,15 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
 
     chunkSize = block;
     cubeFxEngine.prepare(sampleRate, chunkSize);
-    loopPlayer.sampleRate = sampleRate;
-    loopPlayer.lastPlayed = 0.0;
-    loopPlayer.ownBeat = 0.0;
-    loopPlayer.gain = 0.0f;
+    loopPlayer.prepare(sampleRate);
     modeLayerEngine.prepare(sampleRate, block);
     moreFxEngine.prepare(sampleRate, block);
     moreFxDry.setSize(2, block);
 
     voxEngine.prepare(sampleRate, block);
     voxEngine.setEngineVersion(engineVersion.load(std::memory_order_relaxed));
+    // The freshly prepared engine takes the current chain again on its next chunk.
+    queueVoxParams(vox::parseVoxParams(getVoxString()));
 
     keyFeed.prepare(sampleRate);
     transposeShifter.prepare(sampleRate, block);
@@ -161,7 +212,7 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     voxOutput.setSize(2, block);
 
     recomputeFx();
-    lastSeqStep = -1.0;
+    seqClock.resync();
 }
 
 BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noexcept
@@ -249,8 +300,9 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
 
     if (executeWaitingCommands())
         changed = true;
+    if (runSequencer(position, n, playing))
+        changed = true;
 
-    // The step sequencer's twists come next; then a mode change reconfigures the engines.
     if (roundedFxMode() != engineMode)
     {
         recomputeFx();
@@ -287,6 +339,8 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
 void QuorvaneProcessor::renderVocalChain(juce::AudioBuffer<float>& buffer, const BlockPosition& position,
                                          bool playing) noexcept
 {
+    takePendingVoxChanges();
+
     const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
     voxEngine.blockPpq = position.ppq;
@@ -531,7 +585,234 @@ void QuorvaneProcessor::serviceCommandsWhenIdle()
 
 mix::RackSettings QuorvaneProcessor::getRackSettings() const noexcept
 {
-    return {};
+    // The constructor makes the first call, so the audio thread always finds the references ready.
+    if (!rackRefs.isReady())
+        rackRefs.lookUp(parameters);
+    return rackRefs.read(soloBand.load(std::memory_order_relaxed));
+}
+
+juce::String QuorvaneProcessor::makeRackString() const
+{
+    return mix::formatRackString(getRackSettings());
+}
+
+// The text is read into a copy of the current settings; every value it changes is then set through the
+// host-notifying setter, which clamps and snaps it, so choices land on legal indices.
+void QuorvaneProcessor::applyRackString(const juce::String& text)
+{
+    const auto before = getRackSettings();
+    auto after = before;
+    mix::parseRackString(text, after);
+
+    for (int f = 0; f < mix::numRackWideFields; ++f)
+    {
+        const double value = mix::getRackWideValue(after, f);
+        if (value != mix::getRackWideValue(before, f))
+            setParameterValue(RackParameterRefs::rackWideId(f), value);
+    }
+    for (int band = 0; band < mix::numEqBands; ++band)
+        for (int f = 0; f < mix::numBandFields; ++f)
+        {
+            const double value = mix::getBandValue(after.eq.bands[(size_t)band], f);
+            if (value != mix::getBandValue(before.eq.bands[(size_t)band], f))
+                setParameterValue(RackParameterRefs::bandId(band + 1, f), value);
+        }
+}
+
+StepPattern QuorvaneProcessor::loadSteps() const noexcept
+{
+    StepPattern steps{};
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[i] = sequence[i].load(std::memory_order_relaxed);
+    return steps;
+}
+
+void QuorvaneProcessor::storeSteps(const StepPattern& steps) noexcept
+{
+    for (size_t i = 0; i < steps.size(); ++i)
+        sequence[i].store(steps[i], std::memory_order_relaxed);
+}
+
+bool QuorvaneProcessor::runSequencer(const BlockPosition& position, int numSamples, bool playing) noexcept
+{
+    if (param(pSeqRun) <= 0.5f)
+    {
+        currentStep.store(-1, std::memory_order_relaxed);
+        seqClock.resync();
+        return false;
+    }
+    // The plug-in holds while the host transport is stopped; the standalone application always runs.
+    const bool mayAdvance = playing || wrapperType == wrapperType_Standalone || getPlayHead() == nullptr;
+    if (!mayAdvance)
+    {
+        seqClock.resync();
+        return false;
+    }
+
+    const double stepBeats = stepLengthBeats(param(pSeqRate));
+    const double start = position.ppq / stepBeats;
+    const double end = (position.ppq + numSamples / sampleRate * position.bpm / 60.0) / stepBeats;
+    bool fired = false;
+    seqClock.advance(start, end,
+                     [this, &fired](int step)
+                     {
+                         currentStep.exchange(step);
+                         const int32_t code = sequence[(size_t)step].load(std::memory_order_relaxed);
+                         if (code < 0)
+                             return; // a rest shows its step and turns nothing
+                         applyTwist(moveIndexToTwist(code), true, true);
+                         recomputeFx();
+                         fired = true;
+                     });
+    return fired;
+}
+
+void QuorvaneProcessor::rebuildCube(const juce::String& moves)
+{
+    cube.reset();
+    moveHistory.clear();
+    for (const int code : parseMoveCodes(moves))
+    {
+        const Twist twist = moveIndexToTwist(code);
+        cube.twist(twist);
+        moveHistory.push_back(twist);
+    }
+    // Keep room ahead, so the sequencer's appends after a long list do not reallocate on the audio thread.
+    if (moveHistory.capacity() < moveHistory.size() + (size_t)reservedHistory)
+        moveHistory.reserve(moveHistory.size() + (size_t)reservedHistory);
+}
+
+void QuorvaneProcessor::applyPreset(const PresetData& preset)
+{
+    setParameterValue(paramId::intensity, preset.intensity);
+    setParameterValue(paramId::mix, preset.mix);
+    setParameterValue(paramId::fxMode, preset.fxMode);
+    drumPreset.store(categoryGroup(preset.category) == drumSoundGroup, std::memory_order_relaxed);
+    setParameterValue(paramId::seqRate, preset.seqRate);
+    setParameterValue(paramId::seqRun, preset.seqRun ? 1.0 : 0.0);
+
+    {
+        const ProcessingSuspension suspension(*this);
+        historyBeforeLoad = moveHistory;
+        rebuildCube(preset.moves);
+        if (preset.seq.isNotEmpty())
+            storeSteps(parsePresetPattern(preset.seq));
+        ++moveCount;
+        recomputeFx();
+        seqClock.resync();
+        publishSnapshotBlocking();
+        historyAfterLoad = moveHistory;
+        loadAnimationPending = true;
+    }
+
+    if (preset.fxMode == vocalChainMode)
+        setVoxString(preset.vox);
+    if (preset.rack.isNotEmpty())
+        applyRackString(preset.rack);
+    presetName = preset.name;
+    stateSerial.fetch_add(1);
+}
+
+PresetData QuorvaneProcessor::capturePreset(const juce::String& name)
+{
+    PresetData preset;
+    preset.name = name;
+    preset.category = "MY PRESETS";
+    {
+        const ProcessingSuspension suspension(*this);
+        preset.moves = formatMoveHistory(moveHistory);
+    }
+    preset.intensity = param(pIntensity);
+    preset.mix = param(pMix);
+    preset.fxMode = roundedFxMode();
+    preset.seqRun = param(pSeqRun) > 0.5f;
+    preset.seqRate = (int32_t)std::nearbyint(param(pSeqRate));
+    preset.seq = formatSteps(loadSteps());
+    if (preset.fxMode == vocalChainMode)
+        preset.vox = getVoxString();
+    if (const auto* rackOn = getRawParameter("rackOn"); rackOn != nullptr && rackOn->load() > 0.5f)
+        preset.rack = makeRackString();
+    return preset;
+}
+
+void QuorvaneProcessor::setVoxString(const juce::String& text)
+{
+    auto stored =
+        std::make_shared<const juce::String>(text.isEmpty() ? juce::String(defaultVoxString()) : text);
+    std::atomic_store(&voxString, stored); // the old string goes when its last reader lets go
+    queueVoxParams(vox::parseVoxParams(*stored));
+}
+
+juce::String QuorvaneProcessor::getVoxString() const
+{
+    const auto stored = std::atomic_load(&voxString);
+    return stored != nullptr ? *stored : juce::String();
+}
+
+void QuorvaneProcessor::queueVoxParams(vox::VoxParams&& params)
+{
+    const BlockingSpinLock hold(voxLock);
+    pendingVoxParams = std::move(params);
+    voxChanged.store(true, std::memory_order_release);
+}
+
+void QuorvaneProcessor::setVoxNotes(const std::vector<vox::VoxNote>& notes)
+{
+    if (&notes != &voxNotes)
+        voxNotes = notes;
+    // NaN starts sort last instead of breaking the ordering.
+    const auto startKey = [](const vox::VoxNote& n)
+    { return std::isnan(n.start) ? std::numeric_limits<double>::infinity() : n.start; };
+    std::stable_sort(voxNotes.begin(), voxNotes.end(),
+                     [&](const vox::VoxNote& a, const vox::VoxNote& b) { return startKey(a) < startKey(b); });
+
+    auto copy = voxNotes;
+    {
+        const BlockingSpinLock hold(notesLock);
+        std::swap(pendingNotes, copy);
+        notesChanged.store(true, std::memory_order_release);
+    } // the previous pending list is freed here, outside the lock
+}
+
+int QuorvaneProcessor::captureVoxNotes()
+{
+    const auto points = voxEngine.copyPitchHistory();
+    if (points.empty())
+        return (int)voxNotes.size();
+    auto take = mergeVoxTake(voxNotes, pitchCurve, points, vox::segmentNotes(points));
+    pitchCurve = std::move(take.pitchCurve);
+    setVoxNotes(take.notes);
+    return (int)voxNotes.size();
+}
+
+// Audio thread. The parameters are swapped, not copied, so nothing is allocated or freed here: the
+// engine's previous parameters wait in the pending slot until the message thread replaces them.
+void QuorvaneProcessor::takePendingVoxChanges() noexcept
+{
+    if (voxChanged.load(std::memory_order_acquire) && voxLock.tryLock())
+    {
+        const bool taken = voxChanged.load(std::memory_order_relaxed);
+        if (taken)
+        {
+            std::swap(voxEngine.params, pendingVoxParams);
+            voxChanged.store(false, std::memory_order_relaxed);
+        }
+        voxLock.unlock();
+        if (taken && voxEngine.prepared)
+            voxEngine.rebuild();
+    }
+
+    if (notesChanged.load(std::memory_order_acquire) && notesLock.tryLock())
+    {
+        if (notesChanged.load(std::memory_order_relaxed))
+        {
+            const size_t count = std::min(pendingNotes.size(), (size_t)vox::VoxEngine::maxNotes);
+            std::copy_n(pendingNotes.begin(), count, voxEngine.notes.begin());
+            voxEngine.numNotes = (int32_t)count;
+            notesChanged.store(false, std::memory_order_relaxed);
+        }
+        notesLock.unlock();
+    }
 }
 
 void QuorvaneProcessor::copySnapshotFields() noexcept
@@ -584,15 +865,107 @@ CubeSnapshot QuorvaneProcessor::readSnapshot()
 
 void QuorvaneProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (const auto xml = parameters.copyState().createXml())
+    auto state = parameters.copyState();
+
+    juce::String moves;
+    {
+        // The audio thread appends to the history at any time.
+        const ProcessingSuspension suspension(*this);
+        moves = formatMoveHistory(moveHistory);
+    }
+    state.setProperty(key::moves, moves, nullptr);
+    state.setProperty(key::seq, formatSteps(loadSteps()), nullptr);
+    state.setProperty(key::preset, presetName, nullptr);
+    state.setProperty(key::vox, getVoxString(), nullptr);
+    // An empty list is written too when a restored one is still in the tree, so deleted notes stay deleted.
+    if (!voxNotes.empty() || state.hasProperty(key::voxNotes))
+        state.setProperty(key::voxNotes, formatVoxNotes(voxNotes), nullptr);
+    if (uiScale > 0.0f)
+        state.setProperty(key::uiScale, uiScale, nullptr);
+    state.setProperty(key::engine, (int)engineVersion.load(std::memory_order_relaxed), nullptr);
+
+    if (const auto& loop = loopPlayer.getCurrent())
+    {
+        juce::MemoryOutputStream wav;
+        if (encodeLoopWav(*loop, wav, loopWavBits))
+        {
+            state.setProperty(key::loopWav, wav.getMemoryBlock().toBase64Encoding(), nullptr);
+            state.setProperty(key::loopBpm, loop->bpm, nullptr);
+            state.setProperty(key::loopBars, (int)loop->bars, nullptr);
+            state.setProperty(key::loopSeed, (int)loop->seed, nullptr);
+            state.setProperty(key::loopKey, loop->key, nullptr);
+            state.setProperty(key::loopStyle, loop->style, nullptr);
+            state.setProperty(key::loopKit, loop->kit, nullptr);
+        }
+    }
+
+    if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
 void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary(data, sizeInBytes))
-        if (xml->hasTagName(parameters.state.getType()))
-            parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    const auto xml = readStateBlock(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(parameters.state.getType().toString()))
+        return; // not a state of ours: everything stays as it is
+    const auto restored = juce::ValueTree::fromXml(*xml);
+    if (!restored.isValid())
+        return;
+
+    // JUCE would take a PARAM value of "nan", "inf" or far out of range as it stands.
+    parameters.replaceState(safeParameterState(restored, getParameters()));
+
+    const ProcessingSuspension suspension(*this);
+    rebuildCube(restored.getProperty(key::moves).toString());
+    storeSteps(parseStateSteps(restored.getProperty(key::seq).toString()));
+    ++moveCount;
+    recomputeFx();
+
+    presetName = restored.getProperty(key::preset, "INIT").toString();
+    const auto* builtin = findPresetByName(getBuiltinPresets(), presetName);
+    drumPreset.store(builtin != nullptr && categoryGroup(builtin->category) == drumSoundGroup,
+                     std::memory_order_relaxed);
+
+    setVoxString(restored.getProperty(key::vox).toString());
+    pitchCurve.clear();
+    setVoxNotes(parseVoxNotes(restored.getProperty(key::voxNotes).toString()));
+
+    if (restored.hasProperty(key::uiScale))
+        if (const auto scale = parseFiniteNumber(restored.getProperty(key::uiScale).toString()))
+            uiScale = (float)*scale;
+
+    const int version = restored.hasProperty(key::engine)
+                            ? leadingInteger(restored.getProperty(key::engine).toString())
+                            : oldEngineVersion;
+    engineVersion.store(version, std::memory_order_relaxed);
+    voxEngine.setEngineVersion(version);
+    loudnessMatch.enabled = version >= 2;
+
+    if (restored.hasProperty(key::loopWav))
+    {
+        juce::MemoryBlock wav;
+        auto loop = makeLoopData();
+        if (readMemoryBlockText(restored.getProperty(key::loopWav).toString(), wav) &&
+            decodeLoopWav(*loop, wav.getData(), wav.getSize()))
+        {
+            // A tempo or length that is not a positive number would break the player's index arithmetic.
+            const auto bpm = parseFiniteNumber(restored.getProperty(key::loopBpm).toString());
+            loop->bpm = bpm && *bpm > 0.0 ? *bpm : LoopData::defaultBpm;
+            const int bars = restored.hasProperty(key::loopBars)
+                                 ? leadingInteger(restored.getProperty(key::loopBars).toString())
+                                 : LoopData::defaultBars;
+            loop->bars = bars > 0 ? bars : LoopData::defaultBars;
+            loop->seed = leadingInteger(restored.getProperty(key::loopSeed).toString());
+            loop->key = restored.getProperty(key::loopKey).toString();
+            loop->style = restored.getProperty(key::loopStyle).toString();
+            loop->kit = restored.getProperty(key::loopKit).toString();
+            loopPlayer.setLoop(std::move(loop));
+        }
+    }
+
+    publishSnapshotBlocking();
+    // Last, so an editor that notices the load finds everything else in place.
+    stateSerial.fetch_add(1);
 }
 
 void QuorvaneProcessor::LatencyUpdater::handleAsyncUpdate()

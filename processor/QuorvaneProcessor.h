@@ -5,10 +5,13 @@
 #include "engines/MoreFxEngine.h"
 #include "mix/dsp/AnalyserRing.h"
 #include "mix/dsp/MixRack.h"
+#include "presets/model/PresetData.h"
 #include "processor/CubeSnapshot.h"
 #include "processor/ProcessorCommand.h"
+#include "processor/RackParameterRefs.h"
 #include "processor/SpinLockWord.h"
 #include "processor/cube/CubeState.h"
+#include "processor/cube/StepPattern.h"
 #include "processor/dsp/BlockPosition.h"
 #include "processor/dsp/CaptureRing.h"
 #include "processor/dsp/KeyDetectFeed.h"
@@ -16,6 +19,7 @@
 #include "processor/dsp/LoopPlayer.h"
 #include "processor/dsp/LoudnessMatch.h"
 #include "processor/dsp/PitchShifter.h"
+#include "processor/dsp/SequencerClock.h"
 #include "processor/dsp/TonalMatch.h"
 #include "vox/dsp/VoxEngine.h"
 
@@ -23,6 +27,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace quorvane
@@ -78,8 +83,30 @@ public:
     // ms.
     void serviceCommandsWhenIdle();
 
-    // Rack settings from the rack parameters, before every chunk.
+    // Presets, message thread: applying one sets five parameters, rebuilds the cube from solved and fills
+    // the steps; capturing one records the current state as a "MY PRESETS" preset.
+    void applyPreset(const PresetData& preset);
+    PresetData capturePreset(const juce::String& name);
+
+    // Vocal chain, message thread. The render takes the pending parameters and notes on its next vocal
+    // chunk. An empty string selects the default chain.
+    void setVoxString(const juce::String& text);
+    juce::String getVoxString() const;
+    void setVoxNotes(const std::vector<vox::VoxNote>& notes);
+    const std::vector<vox::VoxNote>& getVoxNotes() const noexcept { return voxNotes; }
+    const std::vector<vox::PitchPoint>& getPitchCurve() const noexcept { return pitchCurve; }
+    // Takes the vocal's latest pitch into the notes, keeping earlier edits; returns the notes stored.
+    int captureVoxNotes();
+
+    // Rack string, message thread: the rack's whole setting as text, and back into the parameters.
+    juce::String makeRackString() const;
+    void applyRackString(const juce::String& text);
+    // Rack settings from the rack parameters, before every chunk; any thread.
     mix::RackSettings getRackSettings() const noexcept;
+    std::atomic<int32_t> soloBand{-1}; // set by the mix panel; -1 when no band is soloed
+
+    // The loop restored with the state; message thread.
+    const std::shared_ptr<LoopData>& getCurrentLoop() const noexcept { return loopPlayer.getCurrent(); }
 
     // Configures the engines for the cube position and the current FX mode.
     void recomputeFx() noexcept;
@@ -148,6 +175,17 @@ private:
     float outputGain() const noexcept;
     void copySnapshotFields() noexcept;
 
+    // Sequencer: fires the steps whose boundaries the chunk crosses; true when a twist was applied.
+    bool runSequencer(const BlockPosition& position, int numSamples, bool playing) noexcept;
+    StepPattern loadSteps() const noexcept;
+    void storeSteps(const StepPattern& steps) noexcept;
+    // Message thread with processing suspended: solved cube, then the saved moves, recorded, no events.
+    void rebuildCube(const juce::String& moves);
+
+    // Vocal handoff: the message thread queues, the vocal chunk picks up with one try per lock.
+    void queueVoxParams(vox::VoxParams&& params);
+    void takePendingVoxChanges() noexcept;
+
     // Cube channel internals: run on the audio thread, or on the message thread with processing suspended.
     int roundedFxMode() const noexcept;
     bool executeWaitingCommands() noexcept;
@@ -175,6 +213,13 @@ private:
     LatencyUpdater latencyUpdater{*this};
     vox::VoxEngine voxEngine;
     PitchShifter transposeShifter;
+    mutable RackParameterRefs rackRefs;
+    std::shared_ptr<const juce::String> voxString; // replaced whole, by atomic exchange
+    SpinLockWord voxLock, notesLock;
+    vox::VoxParams pendingVoxParams;
+    std::vector<vox::VoxNote> voxNotes, pendingNotes;
+    std::vector<vox::PitchPoint> pitchCurve;
+    std::atomic<bool> voxChanged{false}, notesChanged{false}; // written under their locks
     juce::AudioBuffer<float> voxInput, voxOutput;
     std::atomic<int32_t> engineMode{-1}; // written only by recomputeFx; read by the editor
     CubeState cube;
@@ -190,7 +235,7 @@ private:
     // Move count of the last published snapshot, and whether a publication was skipped on a busy lock.
     std::atomic<int32_t> publishedMoveCount{0};
     std::atomic<bool> snapshotPending{false};
-    double lastSeqStep = -1.0;
+    SequencerClock seqClock;
     juce::Random random;
     double ownPpq = 0.0;
     double sampleRate = 44100.0;

@@ -17,8 +17,11 @@ struct ProcessorHarness
         juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_VST3)
         : sampleRate(rate)
     {
+        // The processor takes its wrapperType from the type set for the next plug-in, as a wrapper sets it.
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapper;
+        juce::AudioProcessor::setTypeOfNextNewPlugin(wrapper);
         processor = std::make_unique<QuorvaneProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
         processor->setPlayHead(&playHead);
         processor->setRateAndBufferSizeDetails(rate, blockSize);
         processor->prepareToPlay(rate, blockSize);
