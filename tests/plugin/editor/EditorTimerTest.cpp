@@ -206,6 +206,34 @@ TEST_F(EditorTest, AnAppliedPresetReplaysTheHistoryChange)
     EXPECT_EQ(e.cubeView.getCube(), expected);
 }
 
+TEST_F(EditorTest, PresetsReplayAndRestoredStatesJump)
+{
+    auto& e = open();
+    PresetData preset;
+    preset.name = "Night Drive";
+    preset.moves = "0 4 9";
+    h.processor->applyPreset(preset);
+    e.timerCallback();
+    EXPECT_FALSE(h.processor->loadAnimationPending);
+    EXPECT_TRUE(e.cubeView.isTwisting());
+    EXPECT_EQ(e.presetBar->nameButton.getButtonText(), "NIGHT DRIVE");
+    finishAnimation(e);
+    EXPECT_EQ(e.cubeView.getCube(), snapshot().cube);
+
+    juce::MemoryBlock state;
+    h.processor->getStateInformation(state);
+    e.solveButton.onClick();
+    e.timerCallback();
+    finishAnimation(e);
+    ASSERT_EQ(e.cubeView.getCube(), CubeState());
+
+    h.processor->setStateInformation(state.getData(), (int)state.getSize());
+    e.timerCallback();
+    EXPECT_FALSE(e.cubeView.isTwisting());
+    EXPECT_EQ(e.cubeView.getCube(), snapshot().cube);
+    EXPECT_NE(e.cubeView.getCube(), CubeState());
+}
+
 TEST_F(EditorTest, KeyBoxAndSequencerRowFollowTheProcessor)
 {
     auto& e = open();
