@@ -1,6 +1,6 @@
 // JUCE looks up the window-manager atoms "only if they exist" and then uses them unchecked. On an X
 // server without a window manager (Xvfb in CI) they don't exist, and the first window dies with
-// BadAtom. Before anything opens a window, this test binary creates those atoms on the display and
+// BadAtom. Before anything opens a window, each test binary creates those atoms on the display and
 // keeps its connection open, so the server cannot reset and forget them.
 #include <cstdlib>
 #include <dlfcn.h>
