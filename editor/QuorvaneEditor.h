@@ -1,28 +1,211 @@
 #pragma once
 
+#include "editor/ConsentBar.h"
+#include "editor/FnTimer.h"
+#include "editor/HostKeys.h"
+#include "editor/KeyBox.h"
+#include "editor/LitMeters.h"
+#include "editor/MoveLegend.h"
+#include "editor/NewsPill.h"
+#include "editor/SeqRow.h"
+#include "editor/TourOverlay.h"
+#include "editor/UpdateNotice.h"
+#include "mix/ui/MixPanel.h"
+#include "presets/ui/PresetBar.h"
 #include "processor/QuorvaneProcessor.h"
+#include "services/NewsFeed.h"
+#include "visuals/CubeView.h"
+#include "visuals/ThemeLookAndFeels.h"
+#include "viz/ui/VideoPanel.h"
+#include "vox/ui/VocalView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace quorvane
 {
 
-// The plug-in's editor window on its 1080 x 860 canvas.
-class QuorvaneEditor : public juce::AudioProcessorEditor
+// The plug-in's editor window. Every control sits on one fixed 1080 x 860 canvas that is scaled
+// uniformly to the window. A 16 ms timer pulls the processor's state into the controls. Message
+// thread only.
+class QuorvaneEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int canvasWidth = 1080;
     static constexpr int canvasHeight = 860;
+    static constexpr float minScale = 0.6f;
+    static constexpr float maxScale = 1.6f;
+    static constexpr int timerPeriodMs = 16;
 
     explicit QuorvaneEditor(QuorvaneProcessor& p);
-    ~QuorvaneEditor() override = default;
+    ~QuorvaneEditor() override;
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // The canvas: every control is its child; it paints through the editor.
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content(QuorvaneEditor& e) : editor(&e) { setOpaque(true); }
+        void paint(juce::Graphics& g) override { editor->paintCanvas(g); }
+
+        QuorvaneEditor* editor;
+        int seenThemeChange = 0;
+    };
+
+    // Gives the A/B DRY button its tap-to-latch, hold-to-compare behaviour.
+    class HoldAB : public juce::MouseListener
+    {
+    public:
+        void mouseDown(const juce::MouseEvent& e) override;
+        void mouseUp(const juce::MouseEvent& e) override;
+
+        juce::TextButton* holdButton = nullptr;
+        bool wasOn = false;
+        juce::uint32 pressedAtMs = 0;
+    };
+
+    // Layout and canvas painting.
+    void layoutContent();
+    void paintCanvas(juce::Graphics& g);
+
+    // Theme, FX mode and lower panel.
+    void applyTheme();
+    void setVocalMode(bool vocal);
+    void selectFxMode(int mode);
+    void setLowerPanel();
+    void newsArrived(const news::Item& item);
+    void themeMenuResult(int itemId);
+    void sizeMenuResult(int itemId);
+
+    // Actions.
+    void onMakeVideoClicked();
+    void onMixClicked();
+    void onTourClicked();
+    void onLettersClicked();
+    void onUndoClicked();
+    void onRandomTwistsClicked();
+    void onSolveClicked();
+    void onDailyClicked();
+    void onBeatFxClicked();
+    void onVocalsClicked();
+    void toggleVideoPanel(bool open);
+    void toggleMixPanel(bool open);
+    void toggleMoveLegend();
+    void showThemeMenu();
+    void showSizeMenu();
+    juce::PopupMenu buildThemeMenu() const;
+    juce::PopupMenu buildSizeMenu() const;
+    void startTour(bool start);
+    void tourAutoStart();
+    void showPatternMenu();
+    void applyPattern(int itemId);
+    void randomizeSequence();
+
+    // Closing bodies of the overlays, posted to a later turn of the message loop.
+    void closeVideoPanelAsync();
+    void closeMixPanelAsync();
+    void closeMoveLegendAsync();
+    void closeTourAsync();
+    void closeConsentBarAsync();
+    void closeUpdateNoticeAsync();
+
+    // The daily puzzle's seed for a local date: year * 10000 + month * 100 + day.
+    static int dailySeed(const juce::Time& localTime);
+    // The first window scale on a display whose user area is w x h.
+    static float fittedScale(int userAreaWidth, int userAreaHeight);
+
+    // Members in construction order; destruction runs in reverse.
+    bool constructed = false;
+    Content content{*this};
+    juce::TextButton themeButton{"THEME"};
+    juce::TextButton sizeButton{"100%"};
+    juce::TextButton videoButton{"MAKE A VIDEO"};
+    std::unique_ptr<VideoPanel> videoPanel;
+    juce::TextButton mixButton{"MIX"};
+    std::unique_ptr<mix::MixPanel> mixPanel;
+    juce::TextButton tourButton{"?"};
+    juce::TextButton lettersButton{"LETTERS?"};
+    std::unique_ptr<MoveLegend> moveLegend;
+    NewsPill newsPill;
+    std::unique_ptr<TourOverlay> tour;
+    std::unique_ptr<HostKeys> hostKeys;
+    std::unique_ptr<FnTimer> themeDemoTimer;
+    std::unique_ptr<usage::ConsentBar> consentBar;
+    std::unique_ptr<UpdateNotice> updateNotice;
+    news::Item updateItem;
+    bool updateSettled = false;
+    bool rackButtonLit = false;
+    int shownSeqStep = -2;
+    juce::uint32 openedAtMs = 0;
+    int lastReportedMode = -1;
+    int modeRepeatCount = 0;
+    int tickCount = 0;
+    QuorvaneProcessor& processor;
+    CubeView cubeView;
+    KeyBox keyBox;
+    LitMeters litMeters;
+    SeqRow seqRow;
+    std::unique_ptr<PresetBar> presetBar;
+    std::unique_ptr<VocalView> vocalView;
+    juce::TextButton beatFxTab{"BEAT FX"};
+    juce::TextButton vocalsTab{"VOCALS"};
+    juce::Rectangle<int> tabStrip;
+    bool vocalMode = false;
+    int lastCubeMode = 0;
+    int seenStateSerial = 0;
+    juce::Rectangle<int> lowerPanelArea;
+    juce::Rectangle<int> litPanelArea;
+    HoldAB holdAB;
+    juce::TextButton undoButton{"UNDO"}, shuffleButton{"QUORVANE"}, solveButton{"SOLVE"},
+        dailyButton{"DAILY"}, abButton{"A/B DRY"}, runButton{"RUN"}, randomizeButton{"RANDOMIZE"},
+        patternButton{"PATTERN"};
+    juce::ComboBox rateBox;
+    juce::ComboBox modeBox;
+    juce::Slider intensitySlider, mixSlider, outSlider, hissSlider;
+    juce::Label codeLabel, statusLabel, twistLabel;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    std::unique_ptr<SliderAttachment> intensityAttachment, mixAttachment, outAttachment, hissAttachment;
+    std::unique_ptr<ButtonAttachment> dryAttachment, seqRunAttachment;
+    std::unique_ptr<ComboBoxAttachment> seqRateAttachment, fxModeAttachment;
+    juce::LookAndFeel_V4 plainLook;
+    VectorLookAndFeel vectorLook;
+    RetroLookAndFeel retroLook;
+    SketchLookAndFeel sketchLook;
+    DawLookAndFeel dawLook;
+    juce::Image paperImage, beachImage, throwedImage;
 
 private:
-    QuorvaneProcessor& processor;
+    int fxMode() const;
+    void setUiScaleFromWindow(float scale);
+    void updateMeters(const CubeSnapshot& snapshot);
+    void updateLabels(const CubeSnapshot& snapshot);
+    void onceASecond();
+    void paintHeader(juce::Graphics& g);
+    void paintRetroSketchHeader(juce::Graphics& g);
+    void paintPanel(juce::Graphics& g, juce::Rectangle<int> area);
+    void paintCaptions(juce::Graphics& g);
+    int headerTabX() const;
+    void repaintCanvas();
+    void pushSimpleCommand(int type, int arg1 = 0);
+    // A close callback for an overlay: posts the closing body to a later turn of the message loop, where
+    // it runs only while the editor exists.
+    std::function<void()> asyncCloser(void (QuorvaneEditor::*closingBody)());
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvaneEditor)
 };
+
+// The smallest rectangle holding the bounds of every visible component of the list; empty when none is.
+juce::Rectangle<int> unionOfBounds(std::initializer_list<const juce::Component*> components);
+
+// The FX mode names for the usage event "mode", by mode number.
+inline constexpr const char* fxModeNames[9] = {"STUDIO",        "CHAOS",       "AFTER HOURS",
+                                               "VOCAL TEXTURE", "DRUMS",       "BEAT QUORVANE",
+                                               "GLITCH",        "VOCAL CHAIN", "MORE FX"};
 
 } // namespace quorvane

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Builds the DSP tests with a sanitizer (thread by default, or address) in their own build folder and runs
-# the tests whose threads share memory: the capture ring's resize-while-writing stress and the key feed.
+# Builds a test binary with a sanitizer (thread by default, or address) in its own build folder and runs
+# the tests that the sanitizer is for:
+#   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress
+#                  and the key feed;
+#   editor:        the editor tests in-process (construction, overlays, teardown) with leak detection; they
+#                  need a display for their window tests, which skip without one.
+# Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitizer="${1:-thread}"
+suite="${2:-dsp}"
+case "$suite" in
+    dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*' leaks=0 ;;
+    editor) target=qv_tests_plugin filter='EditorTest.*' leaks=1 ;;
+    *) echo "unknown suite: $suite" >&2; exit 2 ;;
+esac
 build="${QV_SANITIZER_BUILD_DIR:-$root/build-$sanitizer}"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
@@ -11,6 +22,6 @@ if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" -DQV_SANITIZE="$sanitizer" >/dev/null
-cmake --build "$build" --target qv_tests_dsp --parallel "${QV_JOBS:-8}"
-TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="halt_on_error=1:detect_leaks=0" \
-    "$build/tests/qv_tests_dsp" --gtest_filter='CaptureRing.*:KeyDetectFeed.*'
+cmake --build "$build" --target "$target" --parallel "${QV_JOBS:-8}"
+TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="halt_on_error=1:detect_leaks=$leaks" \
+    "$build/tests/$target" --gtest_filter="$filter"

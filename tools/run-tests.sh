@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test (the editor and window tests need a display: Xvfb is used).
+# Sets up, builds and runs every test (the editor and window tests need a display: Xvfb is used), then
+# the editor tests once more under AddressSanitizer in their own build folder (build-asan).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -9,5 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Threads that share memory without locks, once more under ThreadSanitizer (its own build folder).
 "$root/tools/run-sanitizer-tests.sh" thread
 build="${QV_BUILD_DIR:-$root/build}"
-cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+(cd "$build" && "${display[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+QV_SANITIZER_BUILD_DIR="${QV_ASAN_BUILD_DIR:-$root/build-asan}" QV_JOBS="$(nproc)" \
+    "${display[@]}" "$root/tools/run-sanitizer-tests.sh" address editor

@@ -1,12 +1,36 @@
 #include "PresetBar.h"
 
+#include "visuals/ThemePalette.h"
+
 namespace quorvane
 {
 
-PresetBar::PresetBar(QuorvaneProcessor& p) : processor(p) {}
+PresetBar::PresetBar(QuorvaneProcessor& p) : processor(p)
+{
+    addAndMakeVisible(nameButton);
+    refresh();
+    applyThemeColours();
+}
 
-void PresetBar::refresh() {}
+PresetBar::~PresetBar()
+{
+    stopTimer();
+}
 
-void PresetBar::applyThemeColours() {}
+void PresetBar::refresh()
+{
+    nameButton.setButtonText(processor.presetName.toUpperCase());
+}
+
+void PresetBar::applyThemeColours()
+{
+    nameButton.setColour(juce::TextButton::buttonColourId, uiColour(1));
+    nameButton.setColour(juce::TextButton::textColourOffId, uiColour(3));
+}
+
+void PresetBar::resized()
+{
+    nameButton.setBounds(getLocalBounds());
+}
 
 } // namespace quorvane

@@ -1,23 +1,26 @@
 #pragma once
 
+#include "processor/QuorvaneProcessor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quorvane
 {
 
-class QuorvaneProcessor;
-
-// The bar above the cube with the current preset's name. Until the preset library arrives it
-// shows nothing and its hooks do nothing.
-class PresetBar : public juce::Component
+// The preset bar in the editor's header. This stand-in shows the current preset's name.
+class PresetBar : public juce::Component, public juce::Timer
 {
 public:
     explicit PresetBar(QuorvaneProcessor& processor);
+    ~PresetBar() override;
 
-    // Shows the processor's current preset; the editor calls it after every load or restore.
+    // Puts the processor's current preset name on the bar.
     void refresh();
-    // Takes the current palette's colours.
     void applyThemeColours();
+    void resized() override;
+    void timerCallback() override {}
+
+    juce::TextButton nameButton;
 
 private:
     QuorvaneProcessor& processor;
