@@ -417,26 +417,27 @@ TEST_F(Vst3EndToEnd, ForeignOrBrokenBlocksChangeNothingAndNeverCrash)
         EXPECT_NEAR(ownParameters(*instance)[0]->getValue(), 0.6f, 1e-6f);
     }
     expectFiniteRender(*instance);
+}
 
-    // The host opens the plug-in's own editor window, which keeps the canvas's aspect ratio.
-    TEST_F(Vst3EndToEnd, OpensTheEditorWindow)
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display";
-        auto instance = load();
-        ASSERT_NE(instance, nullptr);
-        ASSERT_TRUE(instance->hasEditor());
-        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
-        ASSERT_NE(editor, nullptr);
-        editor->addToDesktop(0);
-        editor->setVisible(true);
-        quorvane::test::pumpMessagesUntil([&] { return editor->getWidth() >= 648; }, 3000);
-        EXPECT_GE(editor->getWidth(), 648);
-        EXPECT_LE(editor->getWidth(), 1728);
-        EXPECT_NEAR((double)editor->getWidth() / editor->getHeight(), 1080.0 / 860.0, 0.01);
-        quorvane::test::pumpMessagesFor(100);
-        editor.reset();
-        quorvane::test::pumpMessagesFor(50);
-    }
+// The host opens the plug-in's own editor window, which keeps the canvas's aspect ratio.
+TEST_F(Vst3EndToEnd, OpensTheEditorWindow)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(instance->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    quorvane::test::pumpMessagesUntil([&] { return editor->getWidth() >= 648; }, 3000);
+    EXPECT_GE(editor->getWidth(), 648);
+    EXPECT_LE(editor->getWidth(), 1728);
+    EXPECT_NEAR((double)editor->getWidth() / editor->getHeight(), 1080.0 / 860.0, 0.01);
+    quorvane::test::pumpMessagesFor(100);
+    editor.reset();
+    quorvane::test::pumpMessagesFor(50);
+}
 
 } // namespace
