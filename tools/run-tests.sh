@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test (the editor and window tests need a display: Xvfb is used), then
-# the editor tests once more under AddressSanitizer in their own build folder (build-asan).
+# Sets up, builds and runs every test (the editor and window tests need a display: Xvfb is used). The
+# sanitizer passes run first, in their own build folders, so CTest's summary closes the output.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -11,6 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/run-sanitizer-tests.sh" thread
 build="${QV_BUILD_DIR:-$root/build}"
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-(cd "$build" && "${display[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+# The editor tests once more under AddressSanitizer with leak detection (build-asan).
 QV_SANITIZER_BUILD_DIR="${QV_ASAN_BUILD_DIR:-$root/build-asan}" QV_JOBS="$(nproc)" \
     "${display[@]}" "$root/tools/run-sanitizer-tests.sh" address editor
+(cd "$build" && "${display[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
