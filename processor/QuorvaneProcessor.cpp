@@ -1,26 +1,15 @@
 #include "QuorvaneProcessor.h"
 
-#include "presets/builtin/BuiltinPresets.h"
-#include "presets/model/CategoryGroup.h"
 #include "processor/DefaultVoxString.h"
+#include "processor/FxModes.h"
 #include "processor/ParameterLayout.h"
-#include "processor/SafeParameterState.h"
-#include "processor/StateBlock.h"
-#include "processor/VoxNoteMerge.h"
-#include "processor/VoxNoteText.h"
 #include "processor/cube/CubeFxMapping.h"
 #include "processor/cube/ModeLayerMapping.h"
 #include "processor/cube/MoreFxMapping.h"
 #include "processor/cube/MoveCodes.h"
-#include "processor/cube/MoveList.h"
-#include "processor/cube/SeededTwistSequence.h"
-#include "processor/dsp/LoopWav.h"
-#include "processor/dsp/TextNumbers.h"
-#include "vox/dsp/NoteSegmentation.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace quorvane
 {
@@ -28,18 +17,10 @@ namespace quorvane
 namespace
 {
 constexpr int minChunkSize = 32;
-constexpr int reservedHistory = 4096;
 constexpr double fallbackSampleRate = 44100.0;
 constexpr double fallbackBpm = 120.0;
 constexpr float softClipKnee = 0.79f;
 constexpr float softClipRange = 0.2f;
-constexpr int vocalChainMode = 7;
-constexpr int moreFxMode = 8;
-constexpr int drumsMode = 4;
-constexpr int chaosMode = 1;
-constexpr int shuffleTwists = 12;
-constexpr int dailyTwists = 15;
-constexpr uint32_t idleServiceMs = 150;
 
 const char* const coreParamIds[] = {paramId::intensity, paramId::mix,     paramId::out,   paramId::dry,
                                     paramId::seqRun,    paramId::seqRate, paramId::tempo, paramId::loopOn,
@@ -75,42 +56,12 @@ void softClip(juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
-// Holds processing suspended for a scope, leaving a suspension made by someone else in place.
-class ProcessingSuspension
-{
-public:
-    explicit ProcessingSuspension(juce::AudioProcessor& p) : processor(p), wasSuspended(p.isSuspended())
-    {
-        processor.suspendProcessing(true);
-    }
-    ~ProcessingSuspension()
-    {
-        if (!wasSuspended)
-            processor.suspendProcessing(false);
-    }
-
-private:
-    juce::AudioProcessor& processor;
-    const bool wasSuspended;
-};
-
 // Beats per sequencer step for the "seqRate" value: truncated, clamped to 0..2.
 double stepLengthBeats(float rate) noexcept
 {
     const int index = std::isfinite(rate) ? juce::jlimit(0, 2, (int)rate) : 1;
     return index == 0 ? 1.0 : (index == 1 ? 0.5 : 0.25);
 }
-
-// Names of the state's own properties.
-namespace key
-{
-const juce::Identifier moves{"moves"}, seq{"seq"}, preset{"preset"}, vox{"vox"}, voxNotes{"voxNotes"},
-    uiScale{"uiScale"}, engine{"engine"}, loopWav{"loopWav"}, loopBpm{"loopBpm"}, loopBars{"loopBars"},
-    loopSeed{"loopSeed"}, loopKey{"loopKey"}, loopStyle{"loopStyle"}, loopKit{"loopKit"};
-}
-
-constexpr int oldEngineVersion = 1;
-constexpr int loopWavBits = 16;
 
 // Round half to even, as the transpose stage asks.
 int roundToEven(float value) noexcept
@@ -465,136 +416,6 @@ void QuorvaneProcessor::recomputeFx() noexcept
     moreFxEngine.setConfig(deriveMoreFxConfig(cube));
 }
 
-void QuorvaneProcessor::pushCommand(const ProcessorCommand& command) noexcept
-{
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    commandQueue.prepareToWrite(1, start1, size1, start2, size2);
-    if (size1 + size2 == 0)
-        return; // full: the command is dropped
-    commandSlots[(size_t)(size1 > 0 ? start1 : start2)] = command;
-    commandQueue.finishedWrite(1);
-}
-
-bool QuorvaneProcessor::executeWaitingCommands() noexcept
-{
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    commandQueue.prepareToRead(commandQueue.getNumReady(), start1, size1, start2, size2);
-    for (int i = 0; i < size1; ++i)
-        executeCommand(commandSlots[(size_t)(start1 + i)]);
-    for (int i = 0; i < size2; ++i)
-        executeCommand(commandSlots[(size_t)(start2 + i)]);
-    commandQueue.finishedRead(size1 + size2);
-    return size1 + size2 > 0;
-}
-
-void QuorvaneProcessor::executeCommand(const ProcessorCommand& command) noexcept
-{
-    switch (command.type)
-    {
-    case ProcessorCommand::twist:
-        applyTwist({command.axis, command.layer, command.dir}, true, false);
-        break;
-    case ProcessorCommand::undo:
-        if (!moveHistory.empty())
-        {
-            const Twist last = moveHistory.back();
-            moveHistory.pop_back();
-            applyTwist(inverseTwist(last), false, false);
-        }
-        break;
-    case ProcessorCommand::solve:
-        while (!moveHistory.empty())
-        {
-            const Twist last = moveHistory.back();
-            moveHistory.pop_back();
-            applyTwist(inverseTwist(last), false, true);
-        }
-        break;
-    case ProcessorCommand::shuffle:
-        applySeededTwists(random.nextInt64(), shuffleTwists);
-        break;
-    case ProcessorCommand::setLevel:
-        setEffectLevel(command.arg1, command.arg2);
-        return; // edits the engines' copies; the position is unchanged
-    case ProcessorCommand::daily:
-        applySeededTwists((int64_t)command.arg1, dailyTwists);
-        break;
-    default:
-        break;
-    }
-    recomputeFx();
-}
-
-void QuorvaneProcessor::applyTwist(const Twist& twist, bool record, bool fast) noexcept
-{
-    cube.twist(twist);
-    if (record)
-        moveHistory.push_back(twist); // allocates only past the 4,096 reserved entries
-    twistName(twist, lastTwistName);
-    ++moveCount;
-
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    eventQueue.prepareToWrite(1, start1, size1, start2, size2);
-    if (size1 + size2 == 0)
-        return; // the editor follows through the snapshot instead
-    eventSlots[(size_t)(size1 > 0 ? start1 : start2)] = {twist.axis, twist.layer, twist.dir, moveCount, fast};
-    eventQueue.finishedWrite(1);
-}
-
-void QuorvaneProcessor::applySeededTwists(int64_t seed, int count) noexcept
-{
-    SeededTwistSequence twists(seed);
-    for (int i = 0; i < count; ++i)
-        applyTwist(twists.next(), true, true);
-}
-
-void QuorvaneProcessor::setEffectLevel(int bar, int level) noexcept
-{
-    const int value = juce::jlimit(0, 100, level);
-    const FxSlot slot{value > 0, std::max(value, 1)};
-    if (bar >= 0 && bar < numCubeFxEffects)
-    {
-        auto& cfg = cubeFxEngine.getConfig();
-        cfg.slots[bar] = slot;
-        std::memcpy(cfg.code, "CUSTOM", sizeof("CUSTOM"));
-    }
-    else if (bar >= 100 && bar < 100 + numMoreFxEffects)
-        moreFxEngine.getConfig().slots[bar - 100] = slot;
-}
-
-int QuorvaneProcessor::popTwistEvents(TwistEvent (&out)[maxTwistEventsPerPop]) noexcept
-{
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    eventQueue.prepareToRead(maxTwistEventsPerPop, start1, size1, start2, size2);
-    for (int i = 0; i < size1; ++i)
-        out[i] = eventSlots[(size_t)(start1 + i)];
-    for (int i = 0; i < size2; ++i)
-        out[size1 + i] = eventSlots[(size_t)(start2 + i)];
-    eventQueue.finishedRead(size1 + size2);
-    return size1 + size2;
-}
-
-void QuorvaneProcessor::serviceCommandsWhenIdle()
-{
-    if (commandQueue.getNumReady() == 0 && roundedFxMode() == engineMode)
-        return;
-
-    const uint32_t last = lastProcessBlockMs.load(std::memory_order_relaxed);
-    const uint32_t now = juce::Time::getMillisecondCounter();
-    if (last != 0 && now - last < idleServiceMs)
-        return; // audio runs: the render executes the commands
-
-    // Leave a suspension made by someone else in place.
-    const bool wasSuspended = isSuspended();
-    suspendProcessing(true);
-    executeWaitingCommands();
-    if (roundedFxMode() != engineMode)
-        recomputeFx();
-    publishSnapshotBlocking();
-    if (!wasSuspended)
-        suspendProcessing(false);
-}
-
 mix::RackSettings QuorvaneProcessor::getRackSettings() const noexcept
 {
     // The constructor makes the first call, so the audio thread always finds the references ready.
@@ -677,307 +498,6 @@ bool QuorvaneProcessor::runSequencer(const BlockPosition& position, int numSampl
                          fired = true;
                      });
     return fired;
-}
-
-void QuorvaneProcessor::rebuildCube(const juce::String& moves)
-{
-    cube.reset();
-    moveHistory.clear();
-    for (const int code : parseMoveCodes(moves))
-    {
-        const Twist twist = moveIndexToTwist(code);
-        cube.twist(twist);
-        moveHistory.push_back(twist);
-    }
-    // Keep room ahead, so the sequencer's appends after a long list do not reallocate on the audio thread.
-    if (moveHistory.capacity() < moveHistory.size() + (size_t)reservedHistory)
-        moveHistory.reserve(moveHistory.size() + (size_t)reservedHistory);
-}
-
-void QuorvaneProcessor::applyPreset(const PresetData& preset)
-{
-    setParameterValue(paramId::intensity, preset.intensity);
-    setParameterValue(paramId::mix, preset.mix);
-    setParameterValue(paramId::fxMode, preset.fxMode);
-    drumPreset.store(categoryGroup(preset.category) == drumSoundGroup, std::memory_order_relaxed);
-    setParameterValue(paramId::seqRate, preset.seqRate);
-    setParameterValue(paramId::seqRun, preset.seqRun ? 1.0 : 0.0);
-
-    {
-        const ProcessingSuspension suspension(*this);
-        historyBeforeLoad = moveHistory;
-        rebuildCube(preset.moves);
-        if (preset.seq.isNotEmpty())
-            storeSteps(parsePresetPattern(preset.seq));
-        ++moveCount;
-        recomputeFx();
-        seqClock.resync();
-        publishSnapshotBlocking();
-        historyAfterLoad = moveHistory;
-        loadAnimationPending = true;
-    }
-
-    if (preset.fxMode == vocalChainMode)
-        setVoxString(preset.vox);
-    if (preset.rack.isNotEmpty())
-        applyRackString(preset.rack);
-    presetName = preset.name;
-    stateSerial.fetch_add(1);
-}
-
-PresetData QuorvaneProcessor::capturePreset(const juce::String& name)
-{
-    PresetData preset;
-    preset.name = name;
-    preset.category = "MY PRESETS";
-    {
-        const ProcessingSuspension suspension(*this);
-        preset.moves = formatMoveHistory(moveHistory);
-    }
-    preset.intensity = param(pIntensity);
-    preset.mix = param(pMix);
-    preset.fxMode = roundedFxMode();
-    preset.seqRun = param(pSeqRun) > 0.5f;
-    preset.seqRate = (int32_t)std::nearbyint(param(pSeqRate));
-    preset.seq = formatSteps(loadSteps());
-    if (preset.fxMode == vocalChainMode)
-        preset.vox = getVoxString();
-    if (const auto* rackOn = getRawParameter("rackOn"); rackOn != nullptr && rackOn->load() > 0.5f)
-        preset.rack = makeRackString();
-    return preset;
-}
-
-void QuorvaneProcessor::setVoxString(const juce::String& text)
-{
-    auto stored =
-        std::make_shared<const juce::String>(text.isEmpty() ? juce::String(defaultVoxString()) : text);
-    std::atomic_store(&voxString, stored); // the old string goes when its last reader lets go
-    queueVoxParams(vox::parseVoxParams(*stored));
-}
-
-juce::String QuorvaneProcessor::getVoxString() const
-{
-    const auto stored = std::atomic_load(&voxString);
-    return stored != nullptr ? *stored : juce::String();
-}
-
-void QuorvaneProcessor::queueVoxParams(vox::VoxParams&& params)
-{
-    const BlockingSpinLock hold(voxLock);
-    pendingVoxParams = std::move(params);
-    voxChanged.store(true, std::memory_order_release);
-}
-
-void QuorvaneProcessor::setVoxNotes(const std::vector<vox::VoxNote>& notes)
-{
-    if (&notes != &voxNotes)
-        voxNotes = notes;
-    // NaN starts sort last instead of breaking the ordering.
-    const auto startKey = [](const vox::VoxNote& n)
-    { return std::isnan(n.start) ? std::numeric_limits<double>::infinity() : n.start; };
-    std::stable_sort(voxNotes.begin(), voxNotes.end(),
-                     [&](const vox::VoxNote& a, const vox::VoxNote& b) { return startKey(a) < startKey(b); });
-
-    auto copy = voxNotes;
-    {
-        const BlockingSpinLock hold(notesLock);
-        std::swap(pendingNotes, copy);
-        notesChanged.store(true, std::memory_order_release);
-    } // the previous pending list is freed here, outside the lock
-}
-
-int QuorvaneProcessor::captureVoxNotes()
-{
-    const auto points = voxEngine.copyPitchHistory();
-    if (points.empty())
-        return (int)voxNotes.size();
-    auto take = mergeVoxTake(voxNotes, pitchCurve, points, vox::segmentNotes(points));
-    pitchCurve = std::move(take.pitchCurve);
-    setVoxNotes(take.notes);
-    return (int)voxNotes.size();
-}
-
-// Audio thread. The parameters are swapped, not copied, so nothing is allocated or freed here: the
-// engine's previous parameters wait in the pending slot until the message thread replaces them.
-void QuorvaneProcessor::takePendingVoxChanges() noexcept
-{
-    if (voxChanged.load(std::memory_order_acquire) && voxLock.tryLock())
-    {
-        const bool taken = voxChanged.load(std::memory_order_relaxed);
-        if (taken)
-        {
-            std::swap(voxEngine.params, pendingVoxParams);
-            voxChanged.store(false, std::memory_order_relaxed);
-        }
-        voxLock.unlock();
-        if (taken && voxEngine.prepared)
-            voxEngine.rebuild();
-    }
-
-    if (notesChanged.load(std::memory_order_acquire) && notesLock.tryLock())
-    {
-        if (notesChanged.load(std::memory_order_relaxed))
-        {
-            const size_t count = std::min(pendingNotes.size(), (size_t)vox::VoxEngine::maxNotes);
-            std::copy_n(pendingNotes.begin(), count, voxEngine.notes.begin());
-            voxEngine.numNotes = (int32_t)count;
-            notesChanged.store(false, std::memory_order_relaxed);
-        }
-        notesLock.unlock();
-    }
-}
-
-void QuorvaneProcessor::copySnapshotFields() noexcept
-{
-    snapshot.cube = cube;
-    snapshot.cubeFxConfig = cubeFxEngine.getConfig();
-    snapshot.modeLayerConfig = modeLayerEngine.getConfig();
-    snapshot.moreFxConfig = moreFxEngine.getConfig();
-    snapshot.moveCount = moveCount;
-    snapshot.historyLength = (int32_t)moveHistory.size();
-    std::copy(std::begin(lastTwistName), std::end(lastTwistName), std::begin(snapshot.lastTwistName));
-    publishedMoveCount.store(moveCount, std::memory_order_relaxed);
-}
-
-// A publication skipped on a busy lock is retried on the next chunk even when nothing else changes, so a
-// level edit or a mode change never stays unseen.
-void QuorvaneProcessor::publishSnapshotIfNeeded(bool changed) noexcept
-{
-    if (changed || snapshotPending.load(std::memory_order_relaxed) ||
-        moveCount != publishedMoveCount.load(std::memory_order_relaxed))
-        tryPublishSnapshot();
-}
-
-void QuorvaneProcessor::tryPublishSnapshot() noexcept
-{
-    if (!snapshotLock.tryLock())
-    {
-        snapshotPending.store(true, std::memory_order_relaxed);
-        return;
-    }
-    copySnapshotFields();
-    snapshotLock.unlock();
-    snapshotPending.store(false, std::memory_order_relaxed);
-}
-
-void QuorvaneProcessor::publishSnapshotBlocking() noexcept
-{
-    {
-        const BlockingSpinLock hold(snapshotLock);
-        copySnapshotFields();
-    }
-    snapshotPending.store(false, std::memory_order_relaxed);
-}
-
-CubeSnapshot QuorvaneProcessor::readSnapshot()
-{
-    const BlockingSpinLock hold(snapshotLock);
-    return snapshot;
-}
-
-void QuorvaneProcessor::getStateInformation(juce::MemoryBlock& destData)
-{
-    auto state = parameters.copyState();
-
-    juce::String moves;
-    {
-        // The audio thread appends to the history at any time.
-        const ProcessingSuspension suspension(*this);
-        moves = formatMoveHistory(moveHistory);
-    }
-    state.setProperty(key::moves, moves, nullptr);
-    state.setProperty(key::seq, formatSteps(loadSteps()), nullptr);
-    state.setProperty(key::preset, presetName, nullptr);
-    state.setProperty(key::vox, getVoxString(), nullptr);
-    // An empty list is written too when a restored one is still in the tree, so deleted notes stay deleted.
-    if (!voxNotes.empty() || state.hasProperty(key::voxNotes))
-        state.setProperty(key::voxNotes, formatVoxNotes(voxNotes), nullptr);
-    if (uiScale > 0.0f)
-        state.setProperty(key::uiScale, uiScale, nullptr);
-    state.setProperty(key::engine, (int)engineVersion.load(std::memory_order_relaxed), nullptr);
-
-    if (const auto& loop = loopPlayer.getCurrent())
-    {
-        juce::MemoryOutputStream wav;
-        if (encodeLoopWav(*loop, wav, loopWavBits))
-        {
-            state.setProperty(key::loopWav, wav.getMemoryBlock().toBase64Encoding(), nullptr);
-            state.setProperty(key::loopBpm, loop->bpm, nullptr);
-            state.setProperty(key::loopBars, (int)loop->bars, nullptr);
-            state.setProperty(key::loopSeed, (int)loop->seed, nullptr);
-            state.setProperty(key::loopKey, loop->key, nullptr);
-            state.setProperty(key::loopStyle, loop->style, nullptr);
-            state.setProperty(key::loopKit, loop->kit, nullptr);
-        }
-    }
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
-}
-
-void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    const auto xml = readStateBlock(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parameters.state.getType().toString()))
-        return; // not a state of ours: everything stays as it is
-    const auto restored = juce::ValueTree::fromXml(*xml);
-    if (!restored.isValid())
-        return;
-
-    // JUCE would take a PARAM value of "nan", "inf" or far out of range as it stands.
-    parameters.replaceState(safeParameterState(restored, getParameters()));
-
-    const ProcessingSuspension suspension(*this);
-    rebuildCube(restored.getProperty(key::moves).toString());
-    storeSteps(parseStateSteps(restored.getProperty(key::seq).toString()));
-    ++moveCount;
-    recomputeFx();
-
-    presetName = restored.getProperty(key::preset, "INIT").toString();
-    const auto* builtin = findPresetByName(getBuiltinPresets(), presetName);
-    drumPreset.store(builtin != nullptr && categoryGroup(builtin->category) == drumSoundGroup,
-                     std::memory_order_relaxed);
-
-    setVoxString(restored.getProperty(key::vox).toString());
-    pitchCurve.clear();
-    setVoxNotes(parseVoxNotes(restored.getProperty(key::voxNotes).toString()));
-
-    if (restored.hasProperty(key::uiScale))
-        if (const auto scale = parseFiniteNumber(restored.getProperty(key::uiScale).toString()))
-            uiScale = (float)*scale;
-
-    const int version = restored.hasProperty(key::engine)
-                            ? leadingInteger(restored.getProperty(key::engine).toString())
-                            : oldEngineVersion;
-    engineVersion.store(version, std::memory_order_relaxed);
-    voxEngine.setEngineVersion(version);
-    loudnessMatch.enabled = version >= 2;
-
-    if (restored.hasProperty(key::loopWav))
-    {
-        juce::MemoryBlock wav;
-        auto loop = makeLoopData();
-        if (readMemoryBlockText(restored.getProperty(key::loopWav).toString(), wav) &&
-            decodeLoopWav(*loop, wav.getData(), wav.getSize()))
-        {
-            // A tempo or length that is not a positive number would break the player's index arithmetic.
-            const auto bpm = parseFiniteNumber(restored.getProperty(key::loopBpm).toString());
-            loop->bpm = bpm && *bpm > 0.0 ? *bpm : LoopData::defaultBpm;
-            const int bars = restored.hasProperty(key::loopBars)
-                                 ? leadingInteger(restored.getProperty(key::loopBars).toString())
-                                 : LoopData::defaultBars;
-            loop->bars = bars > 0 ? bars : LoopData::defaultBars;
-            loop->seed = leadingInteger(restored.getProperty(key::loopSeed).toString());
-            loop->key = restored.getProperty(key::loopKey).toString();
-            loop->style = restored.getProperty(key::loopStyle).toString();
-            loop->kit = restored.getProperty(key::loopKit).toString();
-            loopPlayer.setLoop(std::move(loop));
-        }
-    }
-
-    publishSnapshotBlocking();
-    // Last, so an editor that notices the load finds everything else in place.
-    stateSerial.fetch_add(1);
 }
 
 void QuorvaneProcessor::LatencyUpdater::handleAsyncUpdate()

@@ -146,6 +146,9 @@ public:
     };
 
 private:
+    // Room kept free in the move history so recorded twists do not reallocate on the audio thread.
+    static constexpr int reservedHistory = 4096;
+
     // Indices into paramRefs, in lookup order.
     enum CoreParam
     {

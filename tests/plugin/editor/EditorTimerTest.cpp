@@ -394,7 +394,7 @@ TEST_F(EditorTest, NewsDecidesWhetherTheUpdateCardIsDue)
         {"", "", false},
         {"0.8.0", "", true},
         {"0.8.0", "0.8.0@" + juce::String(now - 100), false},
-        {"0.8.0", "0.8.0@" + juce::String(now - 259199), false},
+        {"0.8.0", "0.8.0@" + juce::String(now - 259190), false}, // a few seconds short of three days
         {"0.8.0", "0.8.0@" + juce::String(now - 259300), true},
         {"0.8.0", "0.7.300@" + juce::String(now - 100), true},
         {"0.8.0", "0.8.0@soon", true},

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace quorvane
+{
+
+// The "fxMode" parameter's index, the FX mode number everything else tests.
+inline constexpr int studioMode = 0;
+inline constexpr int chaosMode = 1;
+inline constexpr int afterHoursMode = 2;
+inline constexpr int vocalTextureMode = 3;
+inline constexpr int drumsMode = 4;
+inline constexpr int beatQuorvaneMode = 5;
+inline constexpr int glitchMode = 6;
+inline constexpr int vocalChainMode = 7;
+inline constexpr int moreFxMode = 8;
+
+} // namespace quorvane

@@ -1,0 +1,207 @@
+#include "QuorvaneProcessor.h"
+
+#include "presets/builtin/BuiltinPresets.h"
+#include "presets/model/CategoryGroup.h"
+#include "processor/FxModes.h"
+#include "processor/ParameterLayout.h"
+#include "processor/ProcessingSuspension.h"
+#include "processor/SafeParameterState.h"
+#include "processor/StateBlock.h"
+#include "processor/VoxNoteText.h"
+#include "processor/cube/MoveCodes.h"
+#include "processor/cube/MoveList.h"
+#include "processor/dsp/LoopWav.h"
+#include "processor/dsp/TextNumbers.h"
+
+// What brings work back: presets applied and captured, and the plug-in state.
+namespace quorvane
+{
+
+namespace
+{
+// Names of the state's own properties.
+namespace key
+{
+const juce::Identifier moves{"moves"}, seq{"seq"}, preset{"preset"}, vox{"vox"}, voxNotes{"voxNotes"},
+    uiScale{"uiScale"}, engine{"engine"}, loopWav{"loopWav"}, loopBpm{"loopBpm"}, loopBars{"loopBars"},
+    loopSeed{"loopSeed"}, loopKey{"loopKey"}, loopStyle{"loopStyle"}, loopKit{"loopKit"};
+}
+
+constexpr int oldEngineVersion = 1;
+constexpr int loopWavBits = 16;
+} // namespace
+
+void QuorvaneProcessor::rebuildCube(const juce::String& moves)
+{
+    cube.reset();
+    moveHistory.clear();
+    for (const int code : parseMoveCodes(moves))
+    {
+        const Twist twist = moveIndexToTwist(code);
+        cube.twist(twist);
+        moveHistory.push_back(twist);
+    }
+    // Keep room ahead, so the sequencer's appends after a long list do not reallocate on the audio thread.
+    if (moveHistory.capacity() < moveHistory.size() + (size_t)reservedHistory)
+        moveHistory.reserve(moveHistory.size() + (size_t)reservedHistory);
+}
+
+void QuorvaneProcessor::applyPreset(const PresetData& preset)
+{
+    setParameterValue(paramId::intensity, preset.intensity);
+    setParameterValue(paramId::mix, preset.mix);
+    setParameterValue(paramId::fxMode, preset.fxMode);
+    drumPreset.store(categoryGroup(preset.category) == drumSoundGroup, std::memory_order_relaxed);
+    setParameterValue(paramId::seqRate, preset.seqRate);
+    setParameterValue(paramId::seqRun, preset.seqRun ? 1.0 : 0.0);
+
+    {
+        const ProcessingSuspension suspension(*this);
+        historyBeforeLoad = moveHistory;
+        rebuildCube(preset.moves);
+        if (preset.seq.isNotEmpty())
+            storeSteps(parsePresetPattern(preset.seq));
+        ++moveCount;
+        recomputeFx();
+        seqClock.resync();
+        publishSnapshotBlocking();
+        historyAfterLoad = moveHistory;
+        loadAnimationPending = true;
+    }
+
+    if (preset.fxMode == vocalChainMode)
+        setVoxString(preset.vox);
+    if (preset.rack.isNotEmpty())
+        applyRackString(preset.rack);
+    presetName = preset.name;
+    stateSerial.fetch_add(1);
+}
+
+PresetData QuorvaneProcessor::capturePreset(const juce::String& name)
+{
+    PresetData preset;
+    preset.name = name;
+    preset.category = "MY PRESETS";
+    {
+        const ProcessingSuspension suspension(*this);
+        preset.moves = formatMoveHistory(moveHistory);
+    }
+    preset.intensity = param(pIntensity);
+    preset.mix = param(pMix);
+    preset.fxMode = roundedFxMode();
+    preset.seqRun = param(pSeqRun) > 0.5f;
+    preset.seqRate = (int32_t)std::nearbyint(param(pSeqRate));
+    preset.seq = formatSteps(loadSteps());
+    if (preset.fxMode == vocalChainMode)
+        preset.vox = getVoxString();
+    if (const auto* rackOn = getRawParameter("rackOn"); rackOn != nullptr && rackOn->load() > 0.5f)
+        preset.rack = makeRackString();
+    return preset;
+}
+
+void QuorvaneProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+
+    juce::String moves;
+    {
+        // The audio thread appends to the history at any time.
+        const ProcessingSuspension suspension(*this);
+        moves = formatMoveHistory(moveHistory);
+    }
+    state.setProperty(key::moves, moves, nullptr);
+    state.setProperty(key::seq, formatSteps(loadSteps()), nullptr);
+    state.setProperty(key::preset, presetName, nullptr);
+    state.setProperty(key::vox, getVoxString(), nullptr);
+    // An empty list is written too when a restored one is still in the tree, so deleted notes stay deleted.
+    if (!voxNotes.empty() || state.hasProperty(key::voxNotes))
+        state.setProperty(key::voxNotes, formatVoxNotes(voxNotes), nullptr);
+    if (uiScale > 0.0f)
+        state.setProperty(key::uiScale, uiScale, nullptr);
+    state.setProperty(key::engine, (int)engineVersion.load(std::memory_order_relaxed), nullptr);
+
+    if (const auto& loop = loopPlayer.getCurrent())
+    {
+        juce::MemoryOutputStream wav;
+        if (encodeLoopWav(*loop, wav, loopWavBits))
+        {
+            state.setProperty(key::loopWav, wav.getMemoryBlock().toBase64Encoding(), nullptr);
+            state.setProperty(key::loopBpm, loop->bpm, nullptr);
+            state.setProperty(key::loopBars, (int)loop->bars, nullptr);
+            state.setProperty(key::loopSeed, (int)loop->seed, nullptr);
+            state.setProperty(key::loopKey, loop->key, nullptr);
+            state.setProperty(key::loopStyle, loop->style, nullptr);
+            state.setProperty(key::loopKit, loop->kit, nullptr);
+        }
+    }
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = readStateBlock(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(parameters.state.getType().toString()))
+        return; // not a state of ours: everything stays as it is
+    const auto restored = juce::ValueTree::fromXml(*xml);
+    if (!restored.isValid())
+        return;
+
+    // JUCE would take a PARAM value of "nan", "inf" or far out of range as it stands.
+    parameters.replaceState(safeParameterState(restored, getParameters()));
+
+    const ProcessingSuspension suspension(*this);
+    rebuildCube(restored.getProperty(key::moves).toString());
+    storeSteps(parseStateSteps(restored.getProperty(key::seq).toString()));
+    ++moveCount;
+    recomputeFx();
+
+    presetName = restored.getProperty(key::preset, "INIT").toString();
+    const auto* builtin = findPresetByName(getBuiltinPresets(), presetName);
+    drumPreset.store(builtin != nullptr && categoryGroup(builtin->category) == drumSoundGroup,
+                     std::memory_order_relaxed);
+
+    setVoxString(restored.getProperty(key::vox).toString());
+    pitchCurve.clear();
+    setVoxNotes(parseVoxNotes(restored.getProperty(key::voxNotes).toString()));
+
+    if (restored.hasProperty(key::uiScale))
+        if (const auto scale = parseFiniteNumber(restored.getProperty(key::uiScale).toString()))
+            uiScale = (float)*scale;
+
+    const int version = restored.hasProperty(key::engine)
+                            ? leadingInteger(restored.getProperty(key::engine).toString())
+                            : oldEngineVersion;
+    engineVersion.store(version, std::memory_order_relaxed);
+    voxEngine.setEngineVersion(version);
+    loudnessMatch.enabled = version >= 2;
+
+    if (restored.hasProperty(key::loopWav))
+    {
+        juce::MemoryBlock wav;
+        auto loop = makeLoopData();
+        if (readMemoryBlockText(restored.getProperty(key::loopWav).toString(), wav) &&
+            decodeLoopWav(*loop, wav.getData(), wav.getSize()))
+        {
+            // A tempo or length that is not a positive number would break the player's index arithmetic.
+            const auto bpm = parseFiniteNumber(restored.getProperty(key::loopBpm).toString());
+            loop->bpm = bpm && *bpm > 0.0 ? *bpm : LoopData::defaultBpm;
+            const int bars = restored.hasProperty(key::loopBars)
+                                 ? leadingInteger(restored.getProperty(key::loopBars).toString())
+                                 : LoopData::defaultBars;
+            loop->bars = bars > 0 ? bars : LoopData::defaultBars;
+            loop->seed = leadingInteger(restored.getProperty(key::loopSeed).toString());
+            loop->key = restored.getProperty(key::loopKey).toString();
+            loop->style = restored.getProperty(key::loopStyle).toString();
+            loop->kit = restored.getProperty(key::loopKit).toString();
+            loopPlayer.setLoop(std::move(loop));
+        }
+    }
+
+    publishSnapshotBlocking();
+    // Last, so an editor that notices the load finds everything else in place.
+    stateSerial.fetch_add(1);
+}
+
+} // namespace quorvane
