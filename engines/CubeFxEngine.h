@@ -6,13 +6,13 @@
 #include "engines/cubefx/DriftStage.h"
 #include "engines/cubefx/FreezeSprayStage.h"
 #include "engines/cubefx/HistoryRing.h"
-#include "engines/cubefx/Lcg48.h"
 #include "engines/cubefx/PressureStage.h"
 #include "engines/cubefx/Ramp.h"
 #include "engines/cubefx/SliceScheduler.h"
 #include "engines/cubefx/SliceVoicePool.h"
 #include "processor/cube/CubeFxConfig.h"
 #include "processor/dsp/BlockPosition.h"
+#include "processor/dsp/Lcg48.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -112,7 +112,7 @@ private:
     CubeFxControls controls;
     double sampleRate = 44100.0;
     int blockSize = 0;
-    cubefx::Lcg48 rng{0x5C4A3B1E};
+    Lcg48 rng{0x5C4A3B1E};
 };
 
 } // namespace quorvane

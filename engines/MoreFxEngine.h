@@ -101,7 +101,7 @@ private:
     int preparedBlockSize = 0;
     float intensity = 35.0f;
     int key = -1;
-    morefx::Random48 random{255905};
+    Lcg48 random{255905};
     std::array<juce::SmoothedValue<float>, numMoreFxEffects> levels;
 
     juce::AudioBuffer<float> stageBuffer, voiceBufferA, voiceBufferB, gateSend, swellSend, chopsSend;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Lcg48.h"
 #include "SliceVoicePool.h"
 #include "TimeWindow.h"
 #include "processor/cube/CubeFxConfig.h"
 #include "processor/dsp/BlockPosition.h"
+#include "processor/dsp/Lcg48.h"
 
 #include <array>
 #include <cstdint>

@@ -42,7 +42,7 @@ private:
     std::vector<float> smoothed, frozenMagnitudes, phases;
     bool frozen = false;
     int frameIndex = 0;
-    Random48 random{77};
+    Lcg48 random{77};
     float size = 0.5f;
     int freezeBeats = 0;
 };

@@ -21,8 +21,8 @@ public:
     void reset() noexcept
     {
         follower.clear();
-        lofi[0].clear();
-        lofi[1].clear();
+        lofi[0].reset();
+        lofi[1].reset();
     }
     void beginChunk(const MoreFxConfig& config) noexcept
     {

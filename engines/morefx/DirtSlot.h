@@ -18,7 +18,7 @@ public:
     void reset() noexcept
     {
         for (auto& f : tone)
-            f.clear();
+            f.reset();
     }
     void beginChunk(const MoreFxConfig& config) noexcept
     {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "processor/dsp/Biquad.h"
+#include "processor/dsp/Lcg48.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,37 +17,20 @@ constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
 constexpr float sqrtTwo = 1.41421f;
 
+// The slots' names for the shared biquad designs.
 enum BiquadType : int
 {
-    lowPass = 0,
-    highPass = 1,
-    peaking = 2,
-    lowShelf = 3,
-    highShelf = 4,
-    bandPass = 5 // any other type: band-pass with a 0 dB peak
+    lowPass = biquadLowPass,
+    highPass = biquadHighPass,
+    peaking = biquadPeak,
+    lowShelf = biquadLowShelf,
+    highShelf = biquadHighShelf,
+    bandPass = biquadBandPass
 };
 
-// Fixed filter in transposed direct form II; coefficients already divided by a0.
-struct Biquad
-{
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float s1 = 0.0f, s2 = 0.0f;
+using quorvane::Biquad;
+using quorvane::designBiquad;
 
-    float process(float x) noexcept
-    {
-        const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-    // Runs the recursion on silence so the state decays, as a filter that is fed zeros.
-    void feedZero() noexcept { process(0.0f); }
-    void clear() noexcept { s1 = s2 = 0.0f; }
-};
-
-// Cookbook design in double precision; frequencies above 0.45 x sampleRate are designed at that limit.
-void designBiquad(Biquad& biquad, int type, double sampleRate, double frequency, double q,
-                  double gainDb) noexcept;
 float noteToHz(double note) noexcept;
 
 // One-pole follower, faster while the input is above it (attack) than below (release).
@@ -65,23 +51,6 @@ struct EnvelopeFollower
         return value;
     }
     void clear() noexcept { value = 0.0f; }
-};
-
-// The engines' 48-bit linear congruential generator; each draw lies in [0, 1).
-class Random48
-{
-public:
-    explicit Random48(uint64_t seed) noexcept : state(seed) {}
-
-    float next() noexcept
-    {
-        state = (state * 0x5DEECE66DULL + 11u) & 0xFFFFFFFFFFFFULL;
-        const float u = (float)(uint32_t)(state >> 16) * (1.0f / 4294967296.0f);
-        return std::min(u, 0.9999999f);
-    }
-
-private:
-    uint64_t state;
 };
 
 // Zero-delay state-variable filter with the three outputs of one step.

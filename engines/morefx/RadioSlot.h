@@ -21,7 +21,7 @@ public:
     {
         for (auto& channel : filters)
             for (auto& f : channel)
-                f.clear();
+                f.reset();
         envelope.clear();
     }
     void beginChunk(const MoreFxConfig& config) noexcept
@@ -45,7 +45,7 @@ public:
         }
     }
 
-    void process(float& left, float& right, float monoMagnitude, float lv, Random48& random) noexcept
+    void process(float& left, float& right, float monoMagnitude, float lv, Lcg48& random) noexcept
     {
         const float env = envelope.process(monoMagnitude);
         if (lv <= silentLevel)

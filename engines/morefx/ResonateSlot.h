@@ -24,7 +24,7 @@ public:
     }
     void reset() noexcept
     {
-        inputHighPass.clear();
+        inputHighPass.reset();
         for (int j = 0; j < maxNotes; ++j)
         {
             clearRing(rings[j]);

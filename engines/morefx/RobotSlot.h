@@ -31,13 +31,13 @@ public:
         phase = 0.0;
         for (int i = 0; i < numBands; ++i)
         {
-            analysis[i].clear();
-            carrierBands[i].clear();
+            analysis[i].reset();
+            carrierBands[i].reset();
             envelopes[i].clear();
         }
-        outputHighPass[0].clear();
-        outputHighPass[1].clear();
-        airHighPass.clear();
+        outputHighPass[0].reset();
+        outputHighPass[1].reset();
+        airHighPass.reset();
     }
     // root: pitch class 0..11 of the key, or -1 without one.
     void beginChunk(const MoreFxConfig& config, int root) noexcept
@@ -47,7 +47,7 @@ public:
         carrierKind = config.robotCarrier;
     }
 
-    void process(float& left, float& right, float mono, float lv, Random48& random) noexcept
+    void process(float& left, float& right, float mono, float lv, Lcg48& random) noexcept
     {
         if (lv <= silentLevel)
         {

@@ -29,8 +29,8 @@ void ShimmerSlot::clearTail() noexcept
     for (auto& ring : rings)
         clearRing(ring);
     writeIndex = 0;
-    highPass320[0].clear();
-    highPass320[1].clear();
+    highPass320[0].reset();
+    highPass320[1].reset();
     reverb.clear();
 }
 

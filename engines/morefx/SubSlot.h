@@ -27,7 +27,7 @@ public:
     void reset() noexcept
     {
         for (auto* f : {&highPass40, &lowPass160a, &lowPass160b, &lowPass130a, &lowPass130b})
-            f->clear();
+            f->reset();
         bassEnvelope.clear();
         inputEnvelope.clear();
         sign = 1.0f;

@@ -22,8 +22,8 @@ void SwellSlot::reset() noexcept
     captureSide = 0;
     captureLength = playbackLength = playbackPosition = 0;
     lastSegment = -1;
-    tone[0].clear();
-    tone[1].clear();
+    tone[0].reset();
+    tone[1].reset();
     reverb.clear();
 }
 

@@ -34,11 +34,11 @@ public:
         envelope.clear();
         crackleCounter = 0;
         crackleAmplitude = 0.0f;
-        crackleBand.clear();
+        crackleBand.reset();
         for (auto& f : tone)
-            f.clear();
+            f.reset();
         for (auto& f : rumbleCut)
-            f.clear();
+            f.reset();
     }
     void beginChunk(const MoreFxConfig& config) noexcept
     {
@@ -52,7 +52,7 @@ public:
         }
     }
 
-    void process(float& left, float& right, float monoMagnitude, float lv, Random48& random) noexcept
+    void process(float& left, float& right, float monoMagnitude, float lv, Lcg48& random) noexcept
     {
         wowPhase += 0.55 / sampleRate;
         if (wowPhase > 1.0)

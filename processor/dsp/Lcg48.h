@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace quorvane::cubefx
+namespace quorvane
 {
 
-// The engines' random stream: a 48-bit linear congruential generator drawing single-precision values in [0,
-// 1).
+// The engines' random stream: a 48-bit linear congruential generator (state x 0x5DEECE66D + 11 mod 2^48)
+// drawing single-precision values in [0, 1).
 class Lcg48
 {
 public:
@@ -25,4 +25,4 @@ private:
     uint64_t state;
 };
 
-} // namespace quorvane::cubefx
+} // namespace quorvane
