@@ -1,7 +1,8 @@
 // Writes presets/builtin/BuiltinPresetTable.cpp: the 2,800 built-in presets. The fixed rows, names and
 // vocal chains come from the data files here; the move lists, intensities and sequencer settings of the
 // other rows are searched for with the product's own cube model and effect mappings, from a fixed seed,
-// so every run writes the same table. Run by hand: qv_presetgen [output file].
+// so every run writes the same table. Run by hand: qv_presetgen [output file]. Preset names are keys in
+// saved projects and liked lists: never rename a row.
 
 #include "GeneratorData.h"
 
