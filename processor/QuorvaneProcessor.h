@@ -56,7 +56,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // The one program is the current preset, so hosts and validators never list a nameless entry.
+    const juce::String getProgramName(int) override;
     void changeProgramName(int, const juce::String&) override {}
     void releaseResources() override {}
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
