@@ -7,6 +7,7 @@
 #include "processor/cube/ModeLayerMapping.h"
 #include "processor/cube/MoreFxMapping.h"
 #include "processor/cube/MoveCodes.h"
+#include "processor/dsp/BeatGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,8 +179,9 @@ BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noe
             if (const auto bpm = info->getBpm())
                 pos.bpm = *bpm;
             playing = info->getIsPlaying();
-            // A position that is not a number would stick in the own counter for good.
-            if (const auto ppq = info->getPpqPosition(); ppq && std::isfinite(*ppq))
+            // A position that is not a number or out of all reason would stick in the own counter for
+            // good, and would break every beat grid's whole-number maths.
+            if (const auto ppq = info->getPpqPosition(); ppq && beatgrid::isSaneBeat(*ppq))
             {
                 pos.ppq = *ppq;
                 pos.ppqValid = playing;
