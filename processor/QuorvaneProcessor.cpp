@@ -135,12 +135,8 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     mixRack.setSettings(getRackSettings());
     analyser.setSampleRate(sampleRate);
 
-    latencyUpdater.pendingLatency.store(mixRack.getLatencySamples());
-    if (getLatencySamples() != mixRack.getLatencySamples())
-    {
-        setLatencySamples(mixRack.getLatencySamples());
-        updateHostDisplay(ChangeDetails().withLatencyChanged(true));
-    }
+    latencyUpdater.publish(mixRack.getLatencySamples());
+    latencyUpdater.report();
 
     chunkSize = block;
     cubeFxEngine.prepare(sampleRate, chunkSize);
@@ -274,11 +270,7 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
     mixRack.setSettings(getRackSettings());
     mixRack.process(buffer, n, param(pDry) > 0.5f);
 
-    if (mixRack.getLatencySamples() != latencyUpdater.pendingLatency.load(std::memory_order_relaxed))
-    {
-        latencyUpdater.pendingLatency.store(mixRack.getLatencySamples(), std::memory_order_relaxed);
-        latencyUpdater.triggerAsyncUpdate();
-    }
+    latencyUpdater.publish(mixRack.getLatencySamples());
 
     if (buffer.getNumChannels() > 0)
         analyser.push(buffer.getReadPointer(0),
@@ -502,9 +494,9 @@ bool QuorvaneProcessor::runSequencer(const BlockPosition& position, int numSampl
     return fired;
 }
 
-void QuorvaneProcessor::LatencyUpdater::handleAsyncUpdate()
+void QuorvaneProcessor::LatencyUpdater::report()
 {
-    const int latency = pendingLatency.load(std::memory_order_relaxed);
+    const int latency = pending();
     if (latency != owner.getLatencySamples())
     {
         owner.setLatencySamples(latency);
