@@ -102,8 +102,10 @@ public:
     void startTour(bool start);
     void tourAutoStart();
     void showPatternMenu();
+    static juce::PopupMenu buildPatternMenu();
     void applyPattern(int itemId);
-    void randomizeSequence();
+    // Draws a new pattern from the generator (the button passes a randomly seeded one).
+    void randomizeSequence(juce::Random& random);
 
     // Closing bodies of the overlays, posted to a later turn of the message loop.
     void closeVideoPanelAsync();

@@ -1,4 +1,5 @@
 #include "QuorvaneEditor.h"
+#include "StepPatterns.h"
 
 #include "services/UsageStatistics.h"
 #include "visuals/ThemePalette.h"
@@ -197,10 +198,44 @@ void QuorvaneEditor::tourAutoStart()
     startTour(true);
 }
 
-// The PATTERN menu and RANDOMIZE come with the sequencer's controls.
-void QuorvaneEditor::showPatternMenu() {}
-void QuorvaneEditor::applyPattern(int) {}
-void QuorvaneEditor::randomizeSequence() {}
+juce::PopupMenu QuorvaneEditor::buildPatternMenu()
+{
+    juce::PopupMenu menu;
+    for (size_t i = 0; i < stepPatterns.size(); ++i)
+        menu.addItem((int)i + 1, stepPatterns[i].name);
+    return menu;
+}
+
+void QuorvaneEditor::showPatternMenu()
+{
+    auto menu = buildPatternMenu();
+    menu.setLookAndFeel(&getLookAndFeel());
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&patternButton),
+                       [safe = juce::Component::SafePointer<QuorvaneEditor>(this)](int id)
+                       {
+                           if (safe != nullptr)
+                               safe->applyPattern(id);
+                       });
+}
+
+void QuorvaneEditor::applyPattern(int itemId)
+{
+    if (itemId < 1 || itemId > (int)stepPatterns.size())
+        return;
+    const auto steps = stepsFromPattern(stepPatterns[(size_t)itemId - 1].pattern);
+    for (size_t i = 0; i < steps.size(); ++i)
+        processor.sequence[i].exchange(steps[i]);
+    seqRow.repaint();
+}
+
+void QuorvaneEditor::randomizeSequence(juce::Random& random)
+{
+    usage::track("click", "RANDOMIZE");
+    const auto steps = randomSteps(random);
+    for (size_t i = 0; i < steps.size(); ++i)
+        processor.sequence[i].exchange(steps[i]);
+    seqRow.repaint();
+}
 
 std::function<void()> QuorvaneEditor::asyncCloser(void (QuorvaneEditor::*closingBody)())
 {
