@@ -202,6 +202,8 @@ QuorvaneEditor::~QuorvaneEditor()
     updateNotice.reset();
     consentBar.reset();
     themeDemoTimer.reset();
+    if (tourKeysHost != nullptr)
+        tourKeysHost->removeKeyListener(&tourKeys);
     tour.reset();
     mixPanel.reset();
     videoPanel.reset();

@@ -101,6 +101,9 @@ public:
     juce::PopupMenu buildSizeMenu() const;
     void startTour(bool start);
     void tourAutoStart();
+    std::vector<TourOverlay::Step> buildTourSteps();
+    void themesStepChanged(bool entering);
+    void themeDemoTick();
     void showPatternMenu();
     static juce::PopupMenu buildPatternMenu();
     void applyPattern(int itemId);
@@ -136,6 +139,13 @@ public:
     std::unique_ptr<TourOverlay> tour;
     std::unique_ptr<HostKeys> hostKeys;
     std::unique_ptr<FnTimer> themeDemoTimer;
+    // The THEMES step's demonstration: the theme in force when the tour started, and the theme the
+    // demonstration put on screen last (-1: none yet, or it ended).
+    int tourStartTheme = 0;
+    std::shared_ptr<int> demoTheme = std::make_shared<int>(-1);
+    int themeDemoCounter = 0;
+    TourKeys tourKeys{[this] { return tour.get(); }};
+    juce::Component::SafePointer<juce::Component> tourKeysHost;
     std::unique_ptr<usage::ConsentBar> consentBar;
     std::unique_ptr<UpdateNotice> updateNotice;
     news::Item updateItem;
