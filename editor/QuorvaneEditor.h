@@ -66,6 +66,8 @@ public:
         juce::TextButton* holdButton = nullptr;
         bool wasOn = false;
         juce::uint32 pressedAtMs = 0;
+        // The millisecond counter; tests replace it.
+        std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
     };
 
     // Layout and canvas painting.

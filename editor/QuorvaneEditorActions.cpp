@@ -442,7 +442,7 @@ void QuorvaneEditor::HoldAB::mouseDown(const juce::MouseEvent&)
     if (holdButton == nullptr)
         return;
     wasOn = holdButton->getToggleState();
-    pressedAtMs = juce::Time::getMillisecondCounter();
+    pressedAtMs = clock();
     if (!wasOn)
         holdButton->setToggleState(true, juce::sendNotification);
 }
@@ -451,7 +451,7 @@ void QuorvaneEditor::HoldAB::mouseUp(const juce::MouseEvent&)
 {
     if (holdButton == nullptr)
         return;
-    if (wasOn || juce::Time::getMillisecondCounter() - pressedAtMs > 350u)
+    if (wasOn || clock() - pressedAtMs > 350u)
         holdButton->setToggleState(false, juce::sendNotification);
 }
 
