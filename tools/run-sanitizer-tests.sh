@@ -12,7 +12,7 @@ sanitizer="${1:-thread}"
 suite="${2:-dsp}"
 case "$suite" in
     dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*' leaks=0 ;;
-    editor) target=qv_tests_plugin filter='EditorTest.*' leaks=1 ;;
+    editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*' leaks=1 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;
 esac
 build="${QV_SANITIZER_BUILD_DIR:-$root/build-$sanitizer}"
