@@ -2,6 +2,8 @@
 
 #include "platform/UserFolders.h"
 
+#include <filesystem>
+
 namespace quorvane
 {
 
@@ -22,7 +24,7 @@ juce::File entryIgnoringCase(const juce::File& folder, const juce::String& name)
     // Not getChildFile: it takes a leading "~" for the home folder and ".." for the parent.
     const juce::File exact(folder.getFullPathName() + juce::File::getSeparatorString() + name);
 
-    if (exact.exists() || !folder.isDirectory())
+    if (exact.exists())
         return exact;
 
     for (const auto& entry :

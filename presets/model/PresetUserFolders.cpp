@@ -3,6 +3,9 @@
 #include "PresetFile.h"
 #include "PresetFolder.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace quorvane
 {
 
@@ -49,6 +52,44 @@ juce::File folderPresetFile(const juce::String& presetName, const juce::String& 
 bool isInFolder(const juce::String& presetName, const juce::String& folderName)
 {
     return folderPresetFile(presetName, folderName).existsAsFile();
+}
+
+std::vector<bool> foldersHolding(const juce::String& presetName, const juce::StringArray& folders)
+{
+    std::vector<bool> holding((size_t)folders.size(), false);
+    const auto root = myFoldersFolder();
+    const auto fileName = juce::File::createLegalFileName(presetName) + presetFileExtension;
+
+    // The directory each folder's name means, found as entryIgnoringCase would: the exact name, else
+    // one that matches ignoring case.
+    std::unordered_set<juce::String> exact;
+    std::unordered_map<juce::String, juce::String> byUpperCase;
+    for (const auto& name : folders)
+    {
+        exact.insert(name);
+        byUpperCase.emplace(name.toUpperCase(), name);
+    }
+
+    for (int i = 0; i < folders.size(); ++i)
+    {
+        const auto dirName = folderDirName(folders[i]);
+        if (dirName.isEmpty())
+            continue;
+
+        juce::String onDisk = dirName;
+        if (exact.count(dirName) == 0)
+        {
+            const auto found = byUpperCase.find(dirName.toUpperCase());
+            if (found == byUpperCase.end())
+                continue;
+            onDisk = found->second;
+        }
+
+        // A listed folder needs no look-up of its own.
+        const juce::File folder(root.getFullPathName() + juce::File::getSeparatorString() + onDisk);
+        holding[(size_t)i] = entryIgnoringCase(folder, fileName).existsAsFile();
+    }
+    return holding;
 }
 
 } // namespace quorvane

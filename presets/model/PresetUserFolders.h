@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace quorvane
 {
 
@@ -24,5 +26,9 @@ juce::File folderPresetFile(const juce::String& presetName, const juce::String& 
 
 // Whether the preset's folder file exists as a file.
 bool isInFolder(const juce::String& presetName, const juce::String& folderName);
+
+// isInFolder for each of the folders listUserFolders gave, with one listing of "MY FOLDERS" for all
+// of them instead of one a folder.
+std::vector<bool> foldersHolding(const juce::String& presetName, const juce::StringArray& folders);
 
 } // namespace quorvane

@@ -118,9 +118,10 @@ juce::PopupMenu PresetBar::folderMenuItems()
 {
     juce::PopupMenu menu;
     const auto folders = listUserFolders();
+    const auto ticked = foldersHolding(processor.presetName, folders);
 
     for (int i = 0; i < juce::jmin(folders.size(), maxFolderMenuItems); ++i)
-        menu.addItem(firstFolderMenuId + i, folders[i], true, isInFolder(processor.presetName, folders[i]));
+        menu.addItem(firstFolderMenuId + i, folders[i], true, ticked[(size_t)i]);
 
     if (!folders.isEmpty())
         menu.addSeparator();

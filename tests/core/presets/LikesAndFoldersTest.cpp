@@ -158,3 +158,31 @@ TEST_F(LikesAndFoldersTest, FolderMadeOutsideInLowerCaseReceivesThePreset)
 
 } // namespace
 } // namespace quorvane::test
+
+namespace quorvane::test
+{
+namespace
+{
+
+TEST_F(LikesAndFoldersTest, MembershipOfAllFoldersAtOnceMatchesOneByOne)
+{
+    for (const auto* name : {"dark loops", "808S", "Weird?", "MIXED case", "EMPTY"})
+        ASSERT_TRUE(myFoldersFolder().getChildFile(name).createDirectory().wasOk());
+    writeRaw(myFoldersFolder().getChildFile("dark loops/silk.QUORVANE"), "<P/>");
+    writeRaw(myFoldersFolder().getChildFile("808S/Silk.quorvane"), "<P/>");
+    writeRaw(myFoldersFolder().getChildFile("Weird?/Silk.quorvane"), "<P/>");
+    writeRaw(myFoldersFolder().getChildFile("MIXED case/SILK.quorvane"), "<P/>");
+
+    const auto folders = listUserFolders();
+    for (const auto* preset : {"Silk", "silk", "Other"})
+    {
+        const auto holding = foldersHolding(preset, folders);
+        ASSERT_EQ(holding.size(), (size_t)folders.size());
+        for (int i = 0; i < folders.size(); ++i)
+            EXPECT_EQ(holding[(size_t)i], isInFolder(preset, folders[i])) << preset << " in " << folders[i];
+    }
+    EXPECT_EQ(foldersHolding("Silk", folders), (std::vector<bool>{true, true, false, true, false}));
+}
+
+} // namespace
+} // namespace quorvane::test
