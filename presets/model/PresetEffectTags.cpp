@@ -7,6 +7,8 @@
 #include "processor/cube/MoveCodes.h"
 #include "processor/cube/MoveList.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -27,6 +29,8 @@ std::unique_ptr<TagCache>& cacheHolder()
 
 TagCache& effectTagCache()
 {
+    // Shared by every browser of the process and not locked.
+    JUCE_ASSERT_MESSAGE_THREAD
     auto& holder = cacheHolder();
     if (holder == nullptr)
         holder = std::make_unique<TagCache>();

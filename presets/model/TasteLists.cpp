@@ -5,6 +5,8 @@
 #include "services/AtomicFileWrite.h"
 #include "services/UsageStatistics.h"
 
+#include <juce_events/juce_events.h>
+
 #include <memory>
 
 namespace quorvane
@@ -85,6 +87,8 @@ void saveTasteLists(const TasteLists& lists)
 
 PresetStamp& currentPresetStamp()
 {
+    // Shared by every editor of the process and not locked.
+    JUCE_ASSERT_MESSAGE_THREAD
     auto& holder = stampHolder();
     if (holder == nullptr)
         holder = std::make_unique<PresetStamp>();
