@@ -257,3 +257,25 @@ TEST_F(PresetBarTest, HeartLooksLikedHoveredAndPlain)
 
 } // namespace
 } // namespace quorvane::test
+
+#include "support/StateBlocks.h"
+
+namespace quorvane::test
+{
+namespace
+{
+
+TEST_F(PresetBarTest, RestoredNameWithALineBreakCannotInjectALikedLine)
+{
+    auto xml = stateXml(saveState(*h.processor));
+    xml->setAttribute("preset", "X\r\nK Y");
+    restoreState(*h.processor, blockFromXml(*xml));
+    EXPECT_EQ(h.processor->presetName, "X  K Y");
+
+    auto& b = makeBar();
+    EXPECT_TRUE(b.setLiked(true));
+    EXPECT_EQ(bytesOf(presetsRoot().getChildFile("liked.txt")), "X  K Y\r\n");
+}
+
+} // namespace
+} // namespace quorvane::test
