@@ -4,6 +4,7 @@
 #include "presets/model/PresetFile.h"
 #include "presets/model/PresetUserFolders.h"
 #include "presets/ui/PresetMenuIds.h"
+#include "support/StateBlocks.h"
 
 namespace quorvane::test
 {
@@ -254,16 +255,6 @@ TEST_F(PresetBarTest, HeartLooksLikedHoveredAndPlain)
         count(plain, [&](juce::Colour c) { return c.getAlpha() > 0 && c.getRed() > c.getGreen() + 80; }), 0);
     EXPECT_GT(count(plain, [&](juce::Colour c) { return c.getAlpha() == 255 && c == uiColour(4); }), 10);
 }
-
-} // namespace
-} // namespace quorvane::test
-
-#include "support/StateBlocks.h"
-
-namespace quorvane::test
-{
-namespace
-{
 
 TEST_F(PresetBarTest, RestoredNameWithALineBreakCannotInjectALikedLine)
 {
