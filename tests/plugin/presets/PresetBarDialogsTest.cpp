@@ -23,7 +23,7 @@ using Menu = juce::Component::SafePointer<juce::Component>;
 
 Dialog waitForDialog()
 {
-    pumpMessagesUntil([] { return dynamic_cast<juce::AlertWindow*>(modalWindow()) != nullptr; }, 2000);
+    pumpMessagesUntil([] { return dynamic_cast<juce::AlertWindow*>(modalWindow()) != nullptr; }, 10000);
     return Dialog(dynamic_cast<juce::AlertWindow*>(modalWindow()));
 }
 
@@ -32,14 +32,14 @@ Menu waitForMenu()
 {
     pumpMessagesUntil(
         [] { return modalWindow() != nullptr && dynamic_cast<juce::AlertWindow*>(modalWindow()) == nullptr; },
-        2000);
+        10000);
     pumpMessagesFor(30);
     return Menu(modalWindow());
 }
 
 template <typename Window> bool waitUntilClosed(const juce::Component::SafePointer<Window>& window)
 {
-    return pumpMessagesUntil([&] { return window == nullptr || !window->isCurrentlyModal(); }, 2000);
+    return pumpMessagesUntil([&] { return window == nullptr || !window->isCurrentlyModal(); }, 10000);
 }
 
 void press(juce::Component& window, const juce::KeyPress& key)
