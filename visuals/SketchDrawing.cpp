@@ -36,7 +36,7 @@ void releasePencilTexture()
     pencilTile() = {};
 }
 
-juce::Image buildPencilTexture()
+juce::Image buildPencilTextureImage()
 {
     juce::Image tile(juce::Image::ARGB, 256, 256, true, juce::SoftwareImageType());
     SketchRandom random(0xD497D3F2u);
@@ -73,6 +73,11 @@ juce::Image buildPencilTexture()
     return tile;
 }
 } // namespace
+
+juce::Image makePencilHatchTexture()
+{
+    return buildPencilTextureImage();
+}
 
 void drawSketchLine(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness,
                     float alpha, int seed, int passes)
@@ -217,7 +222,7 @@ const juce::Image& pencilHatchTexture()
 {
     static const bool built = []
     {
-        pencilTile() = buildPencilTexture();
+        pencilTile() = makePencilHatchTexture();
         return std::atexit(releasePencilTexture) == 0;
     }();
     juce::ignoreUnused(built);

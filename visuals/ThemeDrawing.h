@@ -44,6 +44,8 @@ void drawSketchPolygon(juce::Graphics& g, const juce::Point<float> corners[4], i
 void drawPencilTexture(juce::Graphics& g, const juce::Path& area, float opacity, float angleDegrees);
 // The 256 x 256 pencil grain tile, built on first use.
 const juce::Image& pencilHatchTexture();
+// Builds a new tile as pencilHatchTexture does once (for measuring the first build).
+juce::Image makePencilHatchTexture();
 // A new 1080 x 860 paper picture; the caller keeps it.
 juce::Image makePaperTexture();
 // Stable while the component's name, position and width stay the same.
