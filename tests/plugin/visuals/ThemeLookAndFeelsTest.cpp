@@ -375,5 +375,122 @@ TEST(ThemeLooks, ValueBoxFonts)
     }
 }
 
+// A panel of real controls in each look, at scale 1 and 2: each control draws otherwise than the plain look.
+TEST(ThemeLooks, ControlGalleryDrawsInEachLook)
+{
+    juce::LookAndFeel_V4 plain;
+    for (const auto& c : looks)
+    {
+        applyThemePalette(c.theme);
+        auto look = c.make();
+        juce::TextButton off("SOLVE"), on("DAILY");
+        on.setToggleState(true, juce::dontSendNotification);
+        juce::ComboBox combo;
+        combo.addItem("STUDIO", 1);
+        combo.setSelectedId(1, juce::dontSendNotification);
+        juce::TextEditor text;
+        text.setText("QUORVANE");
+        auto knob = slider(juce::Slider::RotaryHorizontalVerticalDrag, 80, 80, 0.7);
+        auto fader = slider(juce::Slider::LinearHorizontal, 200, 44, 0.4);
+        fader->setTextBoxStyle(juce::Slider::TextBoxBelow, false, 60, 20);
+        fader->setSize(200, 70);
+
+        juce::Component panel;
+        panel.setSize(520, 200);
+        int x = 10;
+        for (juce::Component* w : std::initializer_list<juce::Component*>{&off, &on, &combo, &text})
+        {
+            panel.addAndMakeVisible(w);
+            w->setBounds(x, 10, 110, 32);
+            x += 125;
+        }
+        panel.addAndMakeVisible(*knob);
+        knob->setTopLeftPosition(10, 60);
+        panel.addAndMakeVisible(*fader);
+        fader->setTopLeftPosition(110, 70);
+
+        for (const float scale : {1.0f, 2.0f})
+        {
+            const auto image = paintWith(*look, panel, scale);
+            saveArtefact(image, juce::String("controls-") + c.name + (scale > 1 ? "-x2" : "") + ".png");
+        }
+        for (juce::Component* w :
+             std::initializer_list<juce::Component*>{&off, &on, &combo, &text, knob.get(), fader.get()})
+        {
+            const auto themed = paintWith(*look, *w);
+            EXPECT_FALSE(identicalPixels(themed, paintWith(plain, *w)))
+                << c.name << " " << w->getBounds().toString();
+        }
+        panel.removeAllChildren();
+    }
+}
+
+TEST(ThemeLooks, PopupMenuBackgrounds)
+{
+    const struct
+    {
+        const char* name;
+        int theme;
+        std::function<std::unique_ptr<juce::LookAndFeel_V4>()> make;
+        juce::Point<int> at;
+        std::function<juce::Colour()> expected;
+    } cases[] = {
+        {"vector fill",
+         themeVector,
+         [] { return std::make_unique<VectorLookAndFeel>(); },
+         {50, 40},
+         [] { return uiColour(0).overlaidWith(themeColour(0).withAlpha(0.06f)); }},
+        {"slate fill",
+         themeSlate,
+         [] { return std::make_unique<DawLookAndFeel>(); },
+         {50, 40},
+         [] { return juce::Colour(0xff353d42); }},
+        {"slate edge",
+         themeSlate,
+         [] { return std::make_unique<DawLookAndFeel>(); },
+         {0, 40},
+         [] { return juce::Colour(0xff15191b); }},
+        {"session fill",
+         themeSession,
+         [] { return std::make_unique<DawLookAndFeel>(); },
+         {50, 40},
+         [] { return juce::Colour(0xffd6d6d6); }},
+        {"session edge",
+         themeSession,
+         [] { return std::make_unique<DawLookAndFeel>(); },
+         {99, 40},
+         [] { return juce::Colour(0xff6a6a6a); }},
+        {"retro stripe",
+         themeRetro,
+         [] { return std::make_unique<RetroLookAndFeel>(); },
+         {10, 3},
+         [] { return juce::Colour(0xffc41e3a); }},
+        {"retro fill",
+         themeRetro,
+         [] { return std::make_unique<RetroLookAndFeel>(); },
+         {50, 40},
+         [] { return uiColour(1); }},
+        {"retro edge",
+         themeRetro,
+         [] { return std::make_unique<RetroLookAndFeel>(); },
+         {0, 40},
+         [] { return juce::Colours::black; }},
+        {"sketch paper",
+         themeSketch,
+         [] { return std::make_unique<SketchLookAndFeel>(); },
+         {50, 40},
+         [] { return sketchPaperColour; }},
+    };
+    for (const auto& c : cases)
+    {
+        applyThemePalette(c.theme);
+        auto look = c.make();
+        const auto image =
+            test::drawn(100, 80, [&](juce::Graphics& g) { look->drawPopupMenuBackground(g, 100, 80); });
+        EXPECT_TRUE(test::near(image.getPixelAt(c.at.x, c.at.y), c.expected(), 1))
+            << c.name << ": " << image.getPixelAt(c.at.x, c.at.y).toDisplayString(true);
+    }
+}
+
 } // namespace
 } // namespace quorvane
