@@ -365,6 +365,7 @@ TEST(ThrowedParticles, DropsStayBoundedUnderConstantKicks)
         rig.view->stepParticles(0.016);
         most = std::max(most, set.drops.size());
     }
+    RecordProperty("mostDrops", (int)most);
     EXPECT_LT(most, 128u);
     EXPECT_GT(most, 0u);
 }
