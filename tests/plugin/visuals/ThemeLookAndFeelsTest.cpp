@@ -2,6 +2,7 @@
 #include "CubeViewFixture.h"
 #include "LookChecks.h"
 #include "platform/ui/FontOptions.h"
+#include "support/MessagePump.h"
 #include "visuals/ThemeFonts.h"
 
 #include <memory>
@@ -490,6 +491,89 @@ TEST(ThemeLooks, PopupMenuBackgrounds)
         EXPECT_TRUE(test::near(image.getPixelAt(c.at.x, c.at.y), c.expected(), 1))
             << c.name << ": " << image.getPixelAt(c.at.x, c.at.y).toDisplayString(true);
     }
+}
+
+} // namespace
+} // namespace quorvane
+
+namespace quorvane
+{
+namespace
+{
+
+// The focus outline needs real keyboard focus, so a window: skipped without a display.
+TEST(ThemeLooks, TextEditorFocusOutlines)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    juce::Component window;
+    juce::TextEditor editor;
+    window.setSize(200, 60);
+    window.addAndMakeVisible(editor);
+    editor.setBounds(10, 10, 120, 30);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    window.toFront(true);
+    const bool focused = test::pumpMessagesUntil(
+        [&]
+        {
+            editor.grabKeyboardFocus();
+            return editor.hasKeyboardFocus(true);
+        },
+        2000);
+    if (!focused)
+        GTEST_SKIP() << "the display gives no keyboard focus";
+
+    const struct
+    {
+        const char* name;
+        int theme;
+        std::function<std::unique_ptr<juce::LookAndFeel_V4>()> make;
+        juce::Colour withFocus;
+        int withoutFocusAlpha;
+    } cases[] = {
+        {"vector", themeVector, [] { return std::make_unique<VectorLookAndFeel>(); }, {}, 0},
+        {"slate", themeSlate, [] { return std::make_unique<DawLookAndFeel>(); }, {}, 0},
+        {"session", themeSession, [] { return std::make_unique<DawLookAndFeel>(); }, {}, 0},
+        {"retro", themeRetro, [] { return std::make_unique<RetroLookAndFeel>(); }, juce::Colour(0xffffd500),
+         255},
+    };
+    for (const auto& c : cases)
+    {
+        applyThemePalette(c.theme);
+        auto look = c.make();
+        const auto expected = c.theme == themeVector    ? themeColour(0).withAlpha(0.85f)
+                              : c.theme == themeSlate   ? themeColour(0)
+                              : c.theme == themeSession ? themeColour(1)
+                                                        : c.withFocus;
+        const auto outline = [&] {
+            return test::drawn(120, 30,
+                               [&](juce::Graphics& g) { look->drawTextEditorOutline(g, 120, 30, editor); });
+        };
+        const auto with = outline();
+        EXPECT_TRUE(test::near(with.getPixelAt(c.theme == themeRetro || c.theme == themeVector ? 1 : 0, 15),
+                               expected, 3))
+            << c.name << ": " << with.getPixelAt(1, 15).toDisplayString(true);
+        window.grabKeyboardFocus();
+        window.setWantsKeyboardFocus(true);
+        test::pumpMessagesUntil(
+            [&]
+            {
+                window.grabKeyboardFocus();
+                return !editor.hasKeyboardFocus(true);
+            },
+            1000);
+        const auto without = outline();
+        EXPECT_EQ(without.getPixelAt(1, 15).getAlpha(), c.withoutFocusAlpha) << c.name;
+        test::pumpMessagesUntil(
+            [&]
+            {
+                editor.grabKeyboardFocus();
+                return editor.hasKeyboardFocus(true);
+            },
+            1000);
+    }
+    window.removeFromDesktop();
 }
 
 } // namespace
