@@ -77,6 +77,7 @@ void paintThemedCubeView(benchmark::State& state)
         view.paintEntireComponent(g, false);
     };
     paint(); // the first paint builds the pictures that a resting cube reuses
+    int frame = 0;
 
     for (auto _ : state)
     {
@@ -89,7 +90,9 @@ void paintThemedCubeView(benchmark::State& state)
                 processor.serviceCommandsWhenIdle();
                 view.advanceAnimation();
             }
-            now += 0.004; // a new angle every frame: a miss every time
+            // A new angle every frame, always inside the twist: a miss every time.
+            frame = (frame + 1) % 40;
+            now = view.getTwistStart() + view.getTwistDuration() * (0.1 + 0.02 * frame);
             if (theme == quorvane::themeThrowed)
             {
                 view.kickDrips(true);
