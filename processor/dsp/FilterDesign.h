@@ -48,4 +48,11 @@ private:
     Biquad biquad;
 };
 
+// Gives the fixed filter a JUCE design and clears its state.
+inline void designFilter(FixedIir& filter, const IirCoefficients::Ptr& coefficients) noexcept
+{
+    filter.setDesign(*coefficients);
+    filter.reset();
+}
+
 } // namespace quorvane
