@@ -44,7 +44,8 @@ float softClip(float y) noexcept
     const float a = std::abs(y);
     if (a < 0.7f)
         return y;
-    return std::copysign(0.7f + 0.28f * std::tanh((a - 0.7f) / 0.28f), y);
+    // The curve's limit is held just below 0.98, which float rounding would otherwise reach.
+    return std::copysign(0.7f + 0.28f * std::min(std::tanh((a - 0.7f) / 0.28f), 0.99999f), y);
 }
 
 double syncedWindow(double base, double period) noexcept

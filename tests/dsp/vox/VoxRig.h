@@ -43,6 +43,18 @@ struct VoxRig
         return {left, right};
     }
 
+    // Renders into buffers the caller sized; allocates nothing.
+    void runInto(const std::vector<float>& input, std::vector<float>& left, std::vector<float>& right,
+                 int blockSize, double bpm = 120.0, float space = 1.0f)
+    {
+        for (size_t offset = 0; offset < input.size(); offset += (size_t)blockSize)
+        {
+            const int length = (int)std::min((size_t)blockSize, input.size() - offset);
+            engine->process(input.data() + offset, left.data() + offset, right.data() + offset, length, bpm,
+                            space);
+        }
+    }
+
     const vox::Tuner& tuner() const { return engine->tuner; }
 
     double sampleRate;
