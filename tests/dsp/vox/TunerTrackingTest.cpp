@@ -97,6 +97,22 @@ TEST(TunerTracking, FollowsHeldNotesGlidesAndVibratoAt44And48k)
     }
 }
 
+TEST(TunerTracking, ASteady220HzSineReads57AndNeedsNoCorrection)
+{
+    constexpr double rate = 44100.0;
+    std::vector<float> sine((size_t)rate);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.1f * (float)std::sin(6.283185307179586 * 220.0 * (double)i / rate);
+    VoxRig rig(juce::String(test::neutralChain) + ";tune=1;speed=0;human=0;flex=0;amount=1;key=-1;auto=0",
+               rate);
+    rig.run(sine);
+    const auto& t = rig.tuner();
+    const size_t last = (t.liveCount.load() - 1) % 1024;
+    EXPECT_NEAR(t.liveInput[last].load(), 57.0f, 0.01f);
+    EXPECT_NEAR(t.liveTuned[last].load(), 57.0f, 0.01f);
+    EXPECT_EQ(t.currentNote, 57);
+}
+
 TEST(TunerTracking, QuietInputHasNoPitchAndOctaveJumpsFoldBack)
 {
     SungVoice quiet;

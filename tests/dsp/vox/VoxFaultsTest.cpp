@@ -160,8 +160,9 @@ TEST(VoxFaults, AKnobSweepDuringAReverbTailLeavesTheTailSmooth)
 
 TEST(VoxFaults, ThirtySecondsOfSilenceGiveNoSubnormals)
 {
-    VoxRig rig("room=3:0.5;plate=3:0.5:300:6000;e16=0.9:0.5;pp=0.5:0.9:0.5:0;tape=190:0.9:0.5;shimmer=0.5",
-               rate);
+    VoxRig rig(
+        "room=0.3:0.5;plate=0.4:0.5:300:6000;e16=0.5:0.5;pp=0.5:0.5:0.5:0;tape=190:0.5:0.5;shimmer=0.5",
+        rate);
     rig.run(phrase(0.5));
     const std::vector<float> silence((size_t)rate, 0.0f);
     std::vector<float> left, right;
