@@ -250,6 +250,29 @@ TEST_F(Vst3EndToEnd, RendersFiniteAudioInEveryMode)
     instance->releaseResources();
 }
 
+TEST_F(Vst3EndToEnd, VocalChainReportsTheLatencyOfTheOtherModes)
+{
+    auto instance = load(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 512);
+    auto* mode = ownParameters(*instance)[8];
+    juce::AudioBuffer<float> buffer(2, 512);
+    const auto latencyIn = [&](int m)
+    {
+        mode->setValueNotifyingHost((float)m / 8.0f);
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            render(*instance, buffer);
+        }
+        quorvane::test::pumpMessagesFor(50);
+        return instance->getLatencySamples();
+    };
+    const int plain = latencyIn(0);
+    EXPECT_EQ(latencyIn(7), plain); // the tuned voice's half-window delay is not reported
+    instance->releaseResources();
+}
+
 TEST_F(Vst3EndToEnd, StateRoundTripsIntoAFreshInstance)
 {
     auto first = load();
