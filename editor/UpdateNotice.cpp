@@ -164,8 +164,8 @@ void UpdateNotice::paintCard(juce::Graphics& g, juce::Rectangle<float> card, flo
 {
     juce::Path shape;
     shape.addRoundedRectangle(card, 14.0f);
-    juce::DropShadow(withAlphaFraction(juce::Colours::black, 0.7f * fade), 40, {0, 12}).drawForPath(g, shape);
-    juce::DropShadow(withAlphaFraction(accent, (0.16f + 0.08f * pulse) * fade), 40, {}).drawForPath(g, shape);
+    cardShadow.draw(g, shape, withAlphaFraction(juce::Colours::black, 0.7f * fade), 40, {0, 12});
+    cardGlow.draw(g, shape, withAlphaFraction(accent, (0.16f + 0.08f * pulse) * fade), 40, {});
 
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1c1c24u), card.getX(), card.getY(),
                                            juce::Colour(0xff0e0e13u), card.getX(), card.getBottom(), false));
@@ -239,8 +239,7 @@ void UpdateNotice::paintUpdateButton(juce::Graphics& g, float fade, float pulse)
     juce::Path shape;
     shape.addRoundedRectangle(button, 10.0f);
 
-    juce::DropShadow(withAlphaFraction(accent, (0.35f + 0.25f * pulse) * fade), 18, {0, 4})
-        .drawForPath(g, shape);
+    buttonGlow.draw(g, shape, withAlphaFraction(accent, (0.35f + 0.25f * pulse) * fade), 18, {0, 4});
 
     const float lift = hoverUpdate ? 0.35f : 0.12f;
     g.setGradientFill(juce::ColourGradient(brighten(themeColour(2), lift), x, y,

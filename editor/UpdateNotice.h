@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CachedShadow.h"
 #include "services/NewsFeed.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,6 +49,8 @@ private:
     void paintContent(juce::Graphics& g, juce::Rectangle<float> card);
     void paintUpdateButton(juce::Graphics& g, float fade, float pulse);
     void paintLaterButton(juce::Graphics& g);
+
+    CachedShadow cardShadow, cardGlow, buttonGlow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UpdateNotice)
 };
