@@ -77,6 +77,12 @@ void QuorvaneProcessor::applyPreset(const PresetData& preset)
     stateSerial.fetch_add(1);
 }
 
+const juce::String QuorvaneProcessor::getProgramName(int)
+{
+    const juce::String name = presetName;
+    return name.isNotEmpty() ? name : juce::String("Default");
+}
+
 PresetData QuorvaneProcessor::capturePreset(const juce::String& name)
 {
     PresetData preset;
