@@ -54,8 +54,8 @@ TEST(CachedShadowTest, LooksLikeJucesShadowAndFollowsTheShape)
     EXPECT_EQ(largestDifference(again, first), 0);
     EXPECT_GT(largestDifference(moved, first), 50);
 
-    // At a device scale it is blurred at device resolution: its place and softness stay, within a few
-    // per cent of the alpha.
+    // At a device scale it is blurred at device resolution: its place and softness stay, within an
+    // eighth of full alpha.
     const auto scaled = paintWith(
         [&](juce::Graphics& g) {
             shadow.draw(g, card(60), colour, 20, {0, 6});
