@@ -9,6 +9,7 @@ namespace quorvane::test
 namespace
 {
 
+// Stands for the secret part of a real webhook address.
 const juce::String token = "T0pS3cretWebhookToken_abc123";
 
 // Every log line of the process while it exists.
@@ -84,7 +85,8 @@ TEST_F(BetaFeedbackTest, PostsOneJsonLineWithContentAndSenderName)
     ASSERT_EQ(server.requestCount(), 1u);
     const auto request = server.requests().at(0);
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/api/webhooks/42/" + token);
+    // Compared without printing: a failure message must not show the webhook's token either.
+    EXPECT_TRUE(request.path == "/api/webhooks/42/" + token) << "the post went to another path";
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.bodyText(),
               "{\"content\": \"**ana**  \\ntoo loud\\n\\n`QUORVANE 0.7.256 | Linux | Unknown | "

@@ -148,6 +148,7 @@ TEST_F(FeedbackDialogTest, FailedPostSaysNotSentAndABlankNameIsAnonymous)
     const auto content = juce::JSON::parse(server.requests().at(0).bodyText())["content"].toString();
     EXPECT_TRUE(content.startsWith("**anonymous**  \nhi\n\n`")) << content;
     EXPECT_TRUE(content.endsWith(" | preset: Night Drive`")) << content;
+    ASSERT_TRUE(pumpMessagesUntil([&] { return button.getButtonText() == "FEEDBACK"; }, 3500));
 }
 
 TEST_F(FeedbackDialogTest, BlankMessageOrCancelSendsNothing)
