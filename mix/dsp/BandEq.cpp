@@ -58,10 +58,14 @@ BandEq::~BandEq()
     shutdown();
 }
 
+bool BandEq::stopWorker(int timeoutMs)
+{
+    return worker == nullptr || worker->stopThread(timeoutMs);
+}
+
 void BandEq::prepare(double newSampleRate, int maxBlockSize)
 {
-    if (worker != nullptr)
-        worker->stopThread(2000);
+    stopWorker();
     worker.reset();
     freeKernels();
 
@@ -95,8 +99,7 @@ void BandEq::prepare(double newSampleRate, int maxBlockSize)
 
 void BandEq::shutdown()
 {
-    if (worker != nullptr)
-        worker->stopThread(2000);
+    stopWorker();
     worker.reset();
     freeKernels();
     for (int c = 0; c < 2; ++c)

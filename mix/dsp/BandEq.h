@@ -62,6 +62,8 @@ public:
     void prepare(double newSampleRate, int maxBlockSize);
     // Message thread: stops the worker and frees kernels and buffers.
     void shutdown();
+    // Message thread: asks the worker to stop and waits; true when it ended (never killed) in time.
+    bool stopWorker(int timeoutMs = 2000);
 
     void updateDesign(const EqSettings& newSettings) noexcept;
     void process(float* const* channels, int numChannels, int numSamples) noexcept;

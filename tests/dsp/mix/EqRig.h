@@ -41,7 +41,14 @@ struct EqRig
             scratch.clear();
             render(scratch);
             if (eq->getActiveKernel() != nullptr && eq->pending.load() == nullptr)
-                return true;
+            {
+                for (int n = 0; n < (int)(0.1 * sampleRate); n += blockSize) // past the crossfade
+                {
+                    scratch.clear();
+                    render(scratch);
+                }
+                return eq->pending.load() == nullptr;
+            }
             juce::Thread::sleep(2);
         }
         return false;
