@@ -34,6 +34,8 @@ double clampQ(double q) noexcept
 // Log-domain glide toward a target; true when the value changed.
 bool glide(double& value, double target, double step, bool movedWhenStill) noexcept
 {
+    if (value == target)
+        return movedWhenStill; // the common case costs no logarithm
     const double r = target / value;
     if (std::abs(std::log(r)) > 1e-4)
     {
