@@ -134,13 +134,23 @@ public:
     bool loadAnimationPending = false;
     KeyDetectorState keyDetector;
 
-    // Reports the rack's latency to the host from the message thread.
-    class LatencyUpdater : public juce::AsyncUpdater
+    // Reports the rack's latency to the host. The audio thread only stores the figure (waking the message
+    // thread from there could lock or allocate); a message-thread timer tells the host when it changed.
+    class LatencyUpdater : private juce::Timer
     {
     public:
-        explicit LatencyUpdater(QuorvaneProcessor& p) : owner(p) {}
-        ~LatencyUpdater() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override;
+        static constexpr int pollIntervalMs = 50;
+        explicit LatencyUpdater(QuorvaneProcessor& p) : owner(p) { startTimer(pollIntervalMs); }
+        ~LatencyUpdater() override { stopTimer(); }
+
+        // Audio thread.
+        void publish(int32_t latency) noexcept { pendingLatency.store(latency, std::memory_order_relaxed); }
+        int32_t pending() const noexcept { return pendingLatency.load(std::memory_order_relaxed); }
+        // Message thread: tells the host when the published latency differs from the reported one.
+        void report();
+
+    private:
+        void timerCallback() override { report(); }
 
         QuorvaneProcessor& owner;
         std::atomic<int32_t> pendingLatency{0};
