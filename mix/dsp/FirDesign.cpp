@@ -177,6 +177,8 @@ std::unique_ptr<FirKernel> BandEq::designFir(const EqSettings& s, double sampleR
         out.assign((size_t)(kernel->numPartitions * bins), {});
         for (int p = 0; p < kernel->numPartitions; ++p)
         {
+            if ((p & 31) == 0 && cancelled(cancel))
+                return nullptr;
             std::fill(block.begin(), block.end(), 0.0f);
             for (int i = 0; i < partition && p * partition + i < n; ++i)
                 block[(size_t)i] = h[(size_t)(p * partition + i)];

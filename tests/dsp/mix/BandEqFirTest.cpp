@@ -336,18 +336,19 @@ TEST(FirWorker, StoppingMidDesignEndsTheThreadCleanly)
     {
         eq->updateDesign(s);
         s.bands[0].freqHz += 1.0f;
-        juce::Thread::sleep(15);
+        juce::Thread::sleep(5);
         const auto started = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE(eq->stopWorker(2000));
-        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started,
+                  100.0); // a whole design takes far longer
         eq->shutdown();
         EXPECT_FALSE(eq->hasWorker());
         EXPECT_EQ(FirKernel::live.load(), 0);
         eq->prepare(192000, 512);
     }
-    EqSettings heavy = s;
-    juce::Thread::sleep(5);
-    const auto kernel = BandEq::designFir(heavy, 192000, 256);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto kernel = BandEq::designFir(s, 192000, 256);
+    RecordProperty("fullDesignMs", (int)(juce::Time::getMillisecondCounterHiRes() - started));
     ASSERT_NE(kernel, nullptr);
     EXPECT_EQ(kernel->numPartitions, 65536 / 256);
 }
