@@ -3,9 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -66,8 +68,8 @@ void waitForKernel(MixRack& rack, const RackSettings& s, juce::AudioBuffer<float
 }
 
 // "cpu%" is the share of one core the rack takes in real time; "worst%" the slowest block against its own
-// duration. Mode: 0 ZERO LATENCY, 1 NATURAL, 2 LINEAR MEDIUM, 3 LINEAR MAX; moving: a gain changes every
-// chunk.
+// duration ("p99.9%" leaves out the rare preemptions of a busy machine). Mode: 0 ZERO LATENCY, 1 NATURAL, 2
+// LINEAR MEDIUM, 3 LINEAR MAX; moving: a gain changes every chunk.
 void mixRackAt48k(benchmark::State& state)
 {
     const int blockSize = (int)state.range(0);
@@ -79,41 +81,49 @@ void mixRackAt48k(benchmark::State& state)
     auto rack = std::make_unique<MixRack>();
     auto settings = busyRack(phaseMode, resolution);
     rack->prepare(rate, blockSize, settings);
+    // A second of input, precomputed so the timed loop only copies.
+    const int inputLength = (int)rate;
+    juce::AudioBuffer<float> input(2, inputLength + blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample(ch, i, 0.3f * std::sin(0.031f * (float)i * (1.0f + 0.1f * ch)));
     juce::AudioBuffer<float> buffer(2, blockSize);
-    int64_t phase = 0;
+    int position = 0;
     const auto fill = [&]
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample(ch, i, 0.3f * std::sin(0.031f * (float)(phase + i) * (1.0f + 0.1f * ch)));
-        phase += blockSize;
+            buffer.copyFrom(ch, 0, input, ch, position, blockSize);
+        position = (position + blockSize) % inputLength;
     };
     fill();
     waitForKernel(*rack, settings, buffer, blockSize);
 
-    double worst = 0.0;
+    std::vector<double> took;
+    took.reserve(1 << 20);
     int64_t chunk = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
         fill();
         if (moving)
             settings.eq.bands[6].gainDb = (float)(chunk % 12) - 6.0f;
         ++chunk;
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
         rack->setSettings(settings);
         rack->process(buffer, blockSize, false);
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        worst = std::max(worst, took);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        if (took.size() < took.capacity())
+            took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    std::sort(took.begin(), took.end());
+    const double worst = took.empty() ? 0.0 : took.back();
+    const double p999 = took.empty() ? 0.0 : took[(size_t)((double)(took.size() - 1) * 0.999)];
     const double blockSeconds = blockSize / rate;
     state.counters["rtf"] =
         benchmark::Counter((double)state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
     state.counters["cpu%"] = benchmark::Counter((double)state.iterations() * blockSeconds / 100.0,
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["worst%"] = 100.0 * worst / blockSeconds;
+    state.counters["p99.9%"] = 100.0 * p999 / blockSeconds;
 }
 
 BENCHMARK(mixRackAt48k)

@@ -285,16 +285,32 @@ void BandEq::updateAutoGain(const EqSettings& s) noexcept
 
     consoleLowPass = matchedBiquad({0, 180.0 * twoPi / sampleRate, 0.7071, 1.0, 1.0}, 1.0);
 
+    // The curve's average over 24 points from 40 Hz to 12 kHz; each band's sections are made once and a
+    // band off the stereo image counts half. Products of floored band magnitudes keep it to two logs a point.
     double sum = 0.0;
     if (s.model != eqOff)
-        for (int i = 0; i < 24; ++i)
+    {
+        std::array<double, 24> full, half;
+        full.fill(1.0);
+        half.fill(1.0);
+        for (const auto& b : s.bands)
         {
-            const double f = 40.0 * std::pow(300.0, i / 23.0);
-            for (const auto& b : s.bands)
-                if (b.on)
-                    sum += bandResponseDb(b, s.model, s.gainScale, sampleRate, f) *
-                           (b.stereo == stereoBoth ? 1.0 : 0.5);
+            if (!b.on)
+                continue;
+            const auto list =
+                bandSections(b, s.model, sampleRate, b.freqHz, b.q, scaledBandGain(b, s.gainScale));
+            for (size_t i = 0; i < full.size(); ++i)
+            {
+                const double w = twoPi * 40.0 * std::pow(300.0, (double)i / 23.0) / sampleRate;
+                double magnitude = 1.0;
+                for (int k = 0; k < list.count; ++k)
+                    magnitude *= std::abs(sectionResponse(list.sections[(size_t)k], w));
+                (b.stereo == stereoBoth ? full : half)[i] *= std::max(magnitude, 1e-9);
+            }
         }
+        for (size_t i = 0; i < full.size(); ++i)
+            sum += 20.0 * std::log10(full[i]) + 10.0 * std::log10(half[i]);
+    }
     autoGainDb.store((float)std::clamp(-sum / 24.0, -12.0, 12.0), std::memory_order_relaxed);
 }
 
