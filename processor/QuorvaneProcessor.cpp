@@ -131,8 +131,7 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
     const int block = std::max(samplesPerBlock, minChunkSize);
 
-    mixRack.prepare(sampleRate, samplesPerBlock);
-    mixRack.setSettings(getRackSettings());
+    mixRack.prepare(sampleRate, samplesPerBlock, getRackSettings());
     analyser.setSampleRate(sampleRate);
 
     latencyUpdater.publish(mixRack.getLatencySamples());
