@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -50,6 +51,14 @@ RackSettings busyRack(int phaseMode, int resolution)
     return s;
 }
 
+// CPU time of the calling thread: a busy machine's preemptions do not count against a block.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
 void waitForKernel(MixRack& rack, const RackSettings& s, juce::AudioBuffer<float>& buffer, int blockSize)
 {
     if (s.eq.phaseMode == zeroLatency)
@@ -68,7 +77,8 @@ void waitForKernel(MixRack& rack, const RackSettings& s, juce::AudioBuffer<float
 }
 
 // "cpu%" is the share of one core the rack takes in real time; "worst%" the slowest block against its own
-// duration ("p99.9%" leaves out the rare preemptions of a busy machine). Mode: 0 ZERO LATENCY, 1 NATURAL, 2
+// duration ("p99.9%" leaves out the rare preemptions of a busy machine; "worstCpu%" counts the thread's own
+// CPU time, so preemptions do not count at all). Mode: 0 ZERO LATENCY, 1 NATURAL, 2
 // LINEAR MEDIUM, 3 LINEAR MAX; moving: a gain changes every chunk.
 void mixRackAt48k(benchmark::State& state)
 {
@@ -100,10 +110,12 @@ void mixRackAt48k(benchmark::State& state)
 
     std::vector<double> took;
     took.reserve(1 << 20);
+    double worstCpu = 0.0;
     int64_t chunk = 0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = threadSeconds();
         fill();
         if (moving)
             settings.eq.bands[6].gainDb = (float)(chunk % 12) - 6.0f;
@@ -111,6 +123,7 @@ void mixRackAt48k(benchmark::State& state)
         rack->setSettings(settings);
         rack->process(buffer, blockSize, false);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        worstCpu = std::max(worstCpu, threadSeconds() - startCpu);
         if (took.size() < took.capacity())
             took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -124,6 +137,7 @@ void mixRackAt48k(benchmark::State& state)
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["worst%"] = 100.0 * worst / blockSeconds;
     state.counters["p99.9%"] = 100.0 * p999 / blockSeconds;
+    state.counters["worstCpu%"] = 100.0 * worstCpu / blockSeconds;
 }
 
 BENCHMARK(mixRackAt48k)

@@ -22,6 +22,14 @@ bool isDynamicType(int type) noexcept
     return type == bell || type == lowShelf || type == highShelf || type == tilt;
 }
 
+// Every field a band's sections may read.
+bool sameCurveInputs(const EqBand& a, const EqBand& b) noexcept
+{
+    return a.on == b.on && a.type == b.type && a.freqHz == b.freqHz && a.gainDb == b.gainDb && a.q == b.q &&
+           a.slope == b.slope && a.stereo == b.stereo && a.dynamic == b.dynamic && a.rangeDb == b.rangeDb &&
+           a.thresholdDb == b.thresholdDb;
+}
+
 double clampFreq(double hz) noexcept
 {
     return std::clamp(std::isfinite(hz) ? hz : 1000.0, 10.0, 30000.0);
@@ -89,7 +97,10 @@ void BandEq::prepare(double newSampleRate, int maxBlockSize)
         curInput[c].assign(partitionSize, 0.0f);
         activeOut[c].assign(partitionSize, 0.0f);
         previousOut[c].assign(partitionSize, 0.0f);
+        stagedOut[c].assign(partitionSize, 0.0f);
         delayRing[c].assign((size_t)delayRingSize, 0.0f);
+        for (auto& role : partial)
+            role[(size_t)c].assign(numBins, {});
     }
     accumulator.assign(numBins, {});
     work.assign(2 * fftSize, 0.0f);
@@ -111,7 +122,10 @@ void BandEq::shutdown()
         curInput[c] = {};
         activeOut[c] = {};
         previousOut[c] = {};
+        stagedOut[c] = {};
         delayRing[c] = {};
+        for (auto& role : partial)
+            role[(size_t)c] = {};
     }
     accumulator = {};
     work = {};
@@ -125,7 +139,8 @@ void BandEq::freeKernels() noexcept
     jassert(worker == nullptr || !worker->isThreadRunning());
     delete active;
     delete previous;
-    active = previous = nullptr;
+    delete staged;
+    active = previous = staged = nullptr;
     delete pending.exchange(nullptr);
     for (auto& slot : retired)
         delete slot.exchange(nullptr);
@@ -293,20 +308,30 @@ void BandEq::updateAutoGain(const EqSettings& s) noexcept
         std::array<double, 24> full, half;
         full.fill(1.0);
         half.fill(1.0);
-        for (const auto& b : s.bands)
+        for (size_t n = 0; n < s.bands.size(); ++n)
         {
+            const auto& b = s.bands[n];
             if (!b.on)
                 continue;
-            const auto list =
-                bandSections(b, s.model, sampleRate, b.freqHz, b.q, scaledBandGain(b, s.gainScale));
-            for (size_t i = 0; i < full.size(); ++i)
+            auto& curve = bandCurves[n];
+            if (!curve.valid || !sameCurveInputs(curve.band, b) || curve.model != s.model ||
+                curve.gainScale != s.gainScale || curve.sampleRate != sampleRate)
             {
-                const double w = twoPi * 40.0 * std::pow(300.0, (double)i / 23.0) / sampleRate;
-                double magnitude = 1.0;
-                for (int k = 0; k < list.count; ++k)
-                    magnitude *= std::abs(sectionResponse(list.sections[(size_t)k], w));
-                (b.stereo == stereoBoth ? full : half)[i] *= std::max(magnitude, 1e-9);
+                // Only the bands that changed are evaluated again, so a moving gain costs one band.
+                const auto list =
+                    bandSections(b, s.model, sampleRate, b.freqHz, b.q, scaledBandGain(b, s.gainScale));
+                for (size_t i = 0; i < full.size(); ++i)
+                {
+                    const double w = twoPi * 40.0 * std::pow(300.0, (double)i / 23.0) / sampleRate;
+                    double magnitude = 1.0;
+                    for (int k = 0; k < list.count; ++k)
+                        magnitude *= std::abs(sectionResponse(list.sections[(size_t)k], w));
+                    curve.magnitude[i] = std::max(magnitude, 1e-9);
+                }
+                curve = {true, b, s.model, s.gainScale, sampleRate, curve.magnitude};
             }
+            for (size_t i = 0; i < full.size(); ++i)
+                (b.stereo == stereoBoth ? full : half)[i] *= curve.magnitude[i];
         }
         for (size_t i = 0; i < full.size(); ++i)
             sum += 20.0 * std::log10(full[i]) + 10.0 * std::log10(half[i]);

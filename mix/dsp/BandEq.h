@@ -123,6 +123,13 @@ private:
     void regenerateOutputs(int numChannels) noexcept;
     void requestKernel(const EqSettings& s) noexcept;
     void tryAdopt(int numChannels, bool filtering) noexcept;
+    void stagePending() noexcept;
+    void adoptStaged(bool filtering) noexcept;
+    FirKernel* kernelFor(int role) const noexcept;
+    void accumulateOlder(int role, int numChannels, int upTo) noexcept;
+    void runPartitionTask(int numChannels) noexcept;
+    void finishOutput(int role, int numChannels, std::vector<float>* out) noexcept;
+    void clearPartials() noexcept;
     void retire(FirKernel* kernel) noexcept;
     void retireAllKernels() noexcept;
     void clearFirHistory() noexcept;
@@ -161,6 +168,24 @@ private:
     std::vector<float> work;
     FirKernel* active = nullptr;
     FirKernel* previous = nullptr;
+    FirKernel* staged = nullptr; // taken from the worker, adopted at the end of this period
+    std::vector<float> stagedOut[2];
+    // The older partitions' share of each kernel's next output block (active, previous, staged),
+    // gathered a little at a time over the period so no block carries all of it.
+    std::array<std::array<std::vector<std::complex<float>>, 2>, 3> partial;
+    std::array<int, 3> partsDone{};
+
+    // Each band's floored magnitude at the auto-gain points, kept while its design inputs stay.
+    struct BandCurve
+    {
+        bool valid = false;
+        EqBand band{};
+        int model = 0;
+        float gainScale = 0.0f;
+        double sampleRate = 0.0;
+        std::array<double, 24> magnitude{};
+    };
+    std::array<BandCurve, numEqBands> bandCurves{};
     int fadeLeft = 0, fadeLength = 2048;
     int doneGeneration = 0; // the worker's
     std::unique_ptr<Worker> worker;

@@ -12,6 +12,7 @@ namespace quorvane::mix
 namespace
 {
 constexpr int subBlock = 16;
+constexpr int roleActive = 0, rolePrevious = 1, roleStaged = 2;
 
 float finiteOrZero(float x) noexcept
 {
@@ -40,10 +41,126 @@ void BandEq::clearFirHistory() noexcept
         std::fill(curInput[c].begin(), curInput[c].end(), 0.0f);
         std::fill(activeOut[c].begin(), activeOut[c].end(), 0.0f);
         std::fill(previousOut[c].begin(), previousOut[c].end(), 0.0f);
+        std::fill(stagedOut[c].begin(), stagedOut[c].end(), 0.0f);
     }
     std::fill(accumulator.begin(), accumulator.end(), std::complex<float>{});
     slotPos = 0;
     blockPos = 0;
+    clearPartials();
+}
+
+void BandEq::clearPartials() noexcept
+{
+    for (auto& role : partial)
+        for (auto& spectrum : role)
+            std::fill(spectrum.begin(), spectrum.end(), std::complex<float>{});
+    partsDone.fill(1); // partition 0 needs the block still being filled
+}
+
+FirKernel* BandEq::kernelFor(int role) const noexcept
+{
+    return role == roleActive ? active : (role == rolePrevious ? previous : staged);
+}
+
+void BandEq::accumulateOlder(int role, int numChannels, int upTo) noexcept
+{
+    const FirKernel* kernel = kernelFor(role);
+    if (kernel == nullptr)
+        return;
+    const int parts = std::min(kernel->numPartitions, numSlots);
+    upTo = std::min(upTo, parts);
+    const int from = partsDone[(size_t)role];
+    if (from >= upTo)
+        return;
+    const bool cross = kernel->hasCross && numChannels == 2;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* acc = reinterpret_cast<float*>(partial[(size_t)role][(size_t)c].data());
+        const auto* own = reinterpret_cast<const float*>(history[c].data());
+        const auto* other = reinterpret_cast<const float*>(history[1 - c].data());
+        const auto* spectrum = reinterpret_cast<const float*>(kernel->spectra[c].data());
+        const auto* crossSpectrum =
+            cross ? reinterpret_cast<const float*>(kernel->spectra[2 + c].data()) : nullptr;
+        for (int j = from; j < upTo; ++j)
+        {
+            // Partition j meets the block j periods older than the one being filled.
+            const int slot = (slotPos + numSlots - j) % numSlots;
+            multiplyAdd(acc, own + 2 * slot * numBins, spectrum + 2 * j * numBins, numBins);
+            if (cross)
+                multiplyAdd(acc, other + 2 * slot * numBins, crossSpectrum + 2 * j * numBins, numBins);
+        }
+    }
+    partsDone[(size_t)role] = upTo;
+}
+
+void BandEq::runPartitionTask(int numChannels) noexcept
+{
+    constexpr int tasks = partitionSize / subBlock;
+    const int done = blockPos / subBlock + 1;
+    // A staged design waits out a running fade; its sums are only worth gathering once the fade ends
+    // within this period.
+    const int roles = staged != nullptr && fadeLeft <= partitionSize - blockPos ? 3 : 2;
+    for (int role = 0; role < roles; ++role)
+        if (const FirKernel* kernel = kernelFor(role))
+        {
+            const int parts = std::min(kernel->numPartitions, numSlots);
+            accumulateOlder(role, numChannels, 1 + ((parts - 1) * done + tasks - 1) / tasks);
+        }
+}
+
+void BandEq::finishOutput(int role, int numChannels, std::vector<float>* out) noexcept
+{
+    const FirKernel* kernel = kernelFor(role);
+    if (kernel == nullptr)
+        return;
+    accumulateOlder(role, numChannels, numSlots); // whatever the tasks left undone
+    const bool cross = kernel->hasCross && numChannels == 2;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* acc = reinterpret_cast<float*>(partial[(size_t)role][(size_t)c].data());
+        multiplyAdd(acc, reinterpret_cast<const float*>(history[c].data()) + 2 * slotPos * numBins,
+                    reinterpret_cast<const float*>(kernel->spectra[c].data()), numBins);
+        if (cross)
+            multiplyAdd(acc, reinterpret_cast<const float*>(history[1 - c].data()) + 2 * slotPos * numBins,
+                        reinterpret_cast<const float*>(kernel->spectra[2 + c].data()), numBins);
+        std::fill(work.begin(), work.end(), 0.0f);
+        std::memcpy(work.data(), acc, sizeof(float) * 2 * numBins);
+        fft->performRealOnlyInverseTransform(work.data());
+        std::copy(work.begin() + partitionSize, work.begin() + fftSize, out[c].begin());
+    }
+}
+
+void BandEq::stagePending() noexcept
+{
+    FirKernel* k = pending.exchange(nullptr, std::memory_order_acq_rel);
+    if (k == nullptr)
+        return;
+    if (k->latency != latencySamples.load(std::memory_order_relaxed))
+    {
+        retire(k); // designed for another phase mode or resolution
+        return;
+    }
+    retire(staged); // the newest design wins
+    staged = k;
+    partsDone[(size_t)roleStaged] = 1;
+    for (auto& spectrum : partial[(size_t)roleStaged])
+        std::fill(spectrum.begin(), spectrum.end(), std::complex<float>{});
+}
+
+void BandEq::adoptStaged(bool filtering) noexcept
+{
+    if (staged == nullptr || previous != nullptr || fadeLeft > 0)
+        return;
+    const bool first = active == nullptr;
+    previous = active;
+    active = staged;
+    staged = nullptr;
+    fadeLength = std::max(partitionSize, (int)std::lround(0.03 * sampleRate));
+    fadeLeft = first && offlineDesign ? 0 : fadeLength;
+    // The old kernel's block becomes the fade's old side; the new one's was convolved alongside.
+    std::swap(activeOut, previousOut);
+    if (filtering)
+        std::swap(activeOut, stagedOut);
 }
 
 void BandEq::requestKernel(const EqSettings& s) noexcept
@@ -83,7 +200,8 @@ void BandEq::retireAllKernels() noexcept
 {
     retire(active);
     retire(previous);
-    active = previous = nullptr;
+    retire(staged);
+    active = previous = staged = nullptr;
     fadeLeft = 0;
 }
 
@@ -99,6 +217,8 @@ void BandEq::tryAdopt(int numChannels, bool filtering) noexcept
         retire(k); // designed for another phase mode or resolution
         return;
     }
+    retire(staged); // older than this one
+    staged = nullptr;
     const bool first = active == nullptr;
     previous = active;
     active = k;
@@ -165,20 +285,28 @@ void BandEq::finishBlock(int numChannels, bool filtering) noexcept
     }
     if (filtering)
     {
-        if (active != nullptr)
-            accumulate(*active, numChannels, slotPos, activeOut);
-        if (previous != nullptr)
-            accumulate(*previous, numChannels, slotPos, previousOut);
+        finishOutput(roleActive, numChannels, activeOut);
+        finishOutput(rolePrevious, numChannels, previousOut);
+        if (previous == nullptr && fadeLeft == 0)
+            finishOutput(roleStaged, numChannels, stagedOut); // adopted right below
     }
     slotPos = (slotPos + 1) % numSlots;
     blockPos = 0;
-    tryAdopt(numChannels, filtering);
+    clearPartials();
+    adoptStaged(filtering);
+    if (offlineDesign)
+        tryAdopt(numChannels, filtering);
 }
 
 void BandEq::processFir(float* const* channels, int numChannels, int numSamples, bool filtering) noexcept
 {
-    if (blockPos == 0)
-        tryAdopt(numChannels, filtering);
+    if (offlineDesign)
+    {
+        // Rendering offline nothing waits on a deadline: a design made for this chunk is taken at once.
+        if (blockPos == 0)
+            tryAdopt(numChannels, filtering);
+        stagePending();
+    }
     if (!filtering && previous != nullptr)
         regenerateOutputs(numChannels); // nothing is heard of a fade while the model is off
 
@@ -191,6 +319,13 @@ void BandEq::processFir(float* const* channels, int numChannels, int numSamples,
     {
         if (filtering && i % subBlock == 0)
             updateDynamicCascades();
+        if (blockPos % subBlock == 0)
+        {
+            if (blockPos == 0)
+                stagePending(); // a design that arrived meanwhile is convolved over this period
+            if (filtering)
+                runPartitionTask(numChannels);
+        }
 
         // Non-finite input would poison every partition of the history; it enters as silence.
         const float xL = finiteOrZero(left[i]);
