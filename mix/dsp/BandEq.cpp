@@ -215,6 +215,7 @@ void BandEq::updateDesign(const EqSettings& n) noexcept
         const bool structural = resetPending || b.on != st.band.on || b.type != st.band.type ||
                                 b.slope != st.band.slope || b.stereo != st.band.stereo || modelChanged;
         st.band = b;
+        st.dynamicNow = qualifiesForDynamics(b);
         if (detectorChanged)
         {
             const double w0 = std::clamp(clampFreq(b.freqHz), 10.0, 0.45 * sampleRate) * twoPi / sampleRate;
@@ -514,9 +515,10 @@ float BandEq::colour(int channel, float x) noexcept
     }
     case eqConsole:
     {
+        // Single-precision tanh: its error stays far below the float output's rounding at these weights.
         const double c = consoleLowPass.run(x, consoleState[(size_t)channel]);
-        const double f = x + 0.44 * (std::tanh(1.8 * c) / 1.8 - c);
-        return (float)(f + 0.05 * (std::tanh(f) - f));
+        const double f = x + 0.44 * ((double)std::tanh((float)(1.8 * c)) / 1.8 - c);
+        return (float)(f + 0.05 * ((double)std::tanh((float)f) - f));
     }
     case eqPunch:
     {
@@ -625,7 +627,7 @@ void BandEq::processZeroLatency(float* const* channels, int numChannels, int num
             {
                 if (!st.active || st.cascade.count <= 0)
                     continue;
-                if (qualifiesForDynamics(st.band))
+                if (st.dynamicNow)
                     runDetector(st, xL, xR, mid, side);
                 applyBand(st.cascade, st.band.stereo, yL, yR);
             }

@@ -22,6 +22,7 @@ namespace quorvane::mix
 struct EqBandState
 {
     EqBand band{};
+    bool dynamicNow = false; // qualifiesForDynamics(band), kept with the band
     double curFreqHz = 1000.0, curQ = 1.0, curGainDb = 0.0;
     bool active = false;
     int designedCount = -1; // -1: choose the match ratios again

@@ -28,12 +28,18 @@ void MixRack::tape(float* const* ch, int nc, int n) noexcept
         lastTapeTarget = target;
     }
 
+    float offFor = -1.0f;
+    double off = 0.0;
     for (int i = 0; i < n; ++i)
     {
         const float d = tapeRamp.next();
         const double e = 1.3 - 1.02 * d;
         const double bias = 0.03 * d;
-        const double off = std::tanh(bias / e) * e;
+        if (d != offFor) // the bias offset only moves while the amount ramps
+        {
+            off = std::tanh(bias / e) * e;
+            offFor = d;
+        }
         const double makeUp = 1.0 + 0.32 * d;
         const float wet = std::min(4.0f * d, 1.0f);
         for (int c = 0; c < nc; ++c)
