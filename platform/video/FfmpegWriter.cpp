@@ -8,7 +8,6 @@ extern "C"
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -80,6 +79,59 @@ juce::File reserveTemporarySibling(const juce::File& target)
     return {};
 }
 
+// Full-range RGB to BT.709 limited-range Y'CbCr, in 8.8 fixed point.
+constexpr int yR = 47, yG = 157, yB = 16;
+constexpr int uR = -26, uG = -87, uB = 113; // each row sums to 0, so greys stay neutral
+constexpr int vR = 112, vG = -102, vB = -10;
+
+// Two rows of full-width pixels (byte order B, G, R, A) into two luma rows and one row of each chroma plane.
+void convertRowPair(const uint8_t* top, const uint8_t* bottom, uint8_t* lumaTop, uint8_t* lumaBottom,
+                    uint8_t* cb, uint8_t* cr, int width) noexcept
+{
+    for (int x = 0; x < width; ++x)
+    {
+        lumaTop[x] =
+            (uint8_t)(16 + ((yR * top[4 * x + 2] + yG * top[4 * x + 1] + yB * top[4 * x] + 128) >> 8));
+        lumaBottom[x] =
+            (uint8_t)(16 +
+                      ((yR * bottom[4 * x + 2] + yG * bottom[4 * x + 1] + yB * bottom[4 * x] + 128) >> 8));
+    }
+    for (int c = 0; c < width / 2; ++c)
+    {
+        const int i = 8 * c;
+        const int b = top[i] + top[i + 4] + bottom[i] + bottom[i + 4];
+        const int g = top[i + 1] + top[i + 5] + bottom[i + 1] + bottom[i + 5];
+        const int r = top[i + 2] + top[i + 6] + bottom[i + 2] + bottom[i + 6];
+        cb[c] = (uint8_t)(128 + ((uR * r + uG * g + uB * b + 512) >> 10));
+        cr[c] = (uint8_t)(128 + ((vR * r + vG * g + vB * b + 512) >> 10));
+    }
+}
+
+// Writes the image into the frame's planes (even width and height). Rows past the image's last repeat it;
+// columns past its width are black.
+void convertToYuv420(const juce::Image::BitmapData& pixels, AVFrame& frame, std::vector<uint8_t>& paddedRows)
+{
+    const int width = frame.width, height = frame.height;
+    const bool fullWidth = pixels.width >= width;
+    if (!fullWidth)
+        paddedRows.assign((size_t)width * 8, 0);
+    auto rowBytes = [&](int y, int slot) -> const uint8_t*
+    {
+        const auto* line = pixels.getLinePointer(std::min(y, pixels.height - 1));
+        if (fullWidth)
+            return line;
+        auto* padded = paddedRows.data() + (size_t)slot * (size_t)width * 4;
+        std::memcpy(padded, line, (size_t)pixels.width * 4);
+        return padded;
+    };
+    for (int y = 0; y + 1 < height; y += 2)
+        convertRowPair(rowBytes(y, 0), rowBytes(y + 1, 1),
+                       frame.data[0] + (size_t)y * (size_t)frame.linesize[0],
+                       frame.data[0] + (size_t)(y + 1) * (size_t)frame.linesize[0],
+                       frame.data[1] + (size_t)(y / 2) * (size_t)frame.linesize[1],
+                       frame.data[2] + (size_t)(y / 2) * (size_t)frame.linesize[2], width);
+}
+
 class FfmpegWriter final : public VideoWriter
 {
 public:
@@ -119,19 +171,12 @@ public:
 
         const auto source =
             image.getFormat() == juce::Image::ARGB ? image : image.convertedToFormat(juce::Image::ARGB);
-        {
-            const juce::Image::BitmapData pixels(source, juce::Image::BitmapData::readOnly);
-            const auto rowBytes = (size_t)std::min(pixels.width, width) * 4;
-            for (int i = 0; i < height; ++i)
-                std::memcpy(rgba.data() + (size_t)i * (size_t)width * 4,
-                            pixels.getLinePointer(std::min(i, pixels.height - 1)), rowBytes);
-        }
-
         if (av_frame_make_writable(videoFrame) < 0)
             return fail(text::outOfMemory);
-        const uint8_t* planes[1] = {rgba.data()};
-        const int strides[1] = {width * 4};
-        sws_scale(scaler, planes, strides, 0, height, videoFrame->data, videoFrame->linesize);
+        {
+            const juce::Image::BitmapData pixels(source, juce::Image::BitmapData::readOnly);
+            convertToYuv420(pixels, *videoFrame, paddedRows);
+        }
         videoFrame->pts = framesWritten++;
         if (avcodec_send_frame(video, videoFrame) < 0 || !drain(video, videoStream, false))
             return fail(text::frameFailed);
@@ -274,14 +319,6 @@ private:
         if (av_frame_get_buffer(videoFrame, 0) < 0)
             return setUp(text::outOfMemory);
 
-        scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
-                                SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (scaler == nullptr)
-            return setUp(text::videoFormat);
-        // Frames are full-range RGB; players expect BT.709 limited range.
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-        rgba.assign((size_t)width * (size_t)height * 4, 0);
         packet = av_packet_alloc();
         return packet != nullptr || setUp(text::outOfMemory);
     }
@@ -372,8 +409,6 @@ private:
 
     void close()
     {
-        sws_freeContext(scaler);
-        scaler = nullptr;
         av_frame_free(&videoFrame);
         av_frame_free(&audioFrame);
         av_packet_free(&packet);
@@ -410,13 +445,12 @@ private:
     AVCodecContext* audio = nullptr;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    SwsContext* scaler = nullptr;
     AVFrame* videoFrame = nullptr;
     AVFrame* audioFrame = nullptr;
     AVPacket* packet = nullptr;
     AVAudioFifo* fifo = nullptr;
-    std::vector<uint8_t> rgba;
     std::vector<float> scratchLeft, scratchRight;
+    std::vector<uint8_t> paddedRows;
 };
 
 } // namespace

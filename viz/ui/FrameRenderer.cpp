@@ -4,6 +4,7 @@
 #include "visuals/ThemeFonts.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quorvane::viz
 {
@@ -227,54 +228,148 @@ void FrameRenderer::buildOverlay(const AudioAnalysis& analysis, float scale)
     overlayBeatSeconds = analysis.beatSeconds;
 }
 
-void FrameRenderer::render(juce::Graphics& g, AudioAnalysis& analysis, double t, float scale, float progress)
+void FrameRenderer::buildFrameLayers(float scale)
+{
+    const auto& colours = paletteOfStyle(style);
+    const auto area = visualArea;
+    const auto centre = area.getCentre();
+    juce::Path square;
+    square.addRoundedRectangle(area, 56.0f);
+
+    base = overlay.createCopy();
+    {
+        juce::Graphics g(base);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        g.reduceClipRegion(square);
+        g.setGradientFill(juce::ColourGradient(colours.shade, centre, colours.deep,
+                                               centre.translated(0.75f * area.getWidth(), 0.0f), true));
+        g.fillRect(area);
+    }
+
+    const auto scaled = area.transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer();
+    shadeOrigin = scaled.getPosition();
+    shade = juce::Image(juce::Image::ARGB, std::max(1, scaled.getWidth()), std::max(1, scaled.getHeight()),
+                        true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(shade);
+        g.addTransform(
+            juce::AffineTransform::scale(scale).translated(-(float)shadeOrigin.x, -(float)shadeOrigin.y));
+        g.reduceClipRegion(square);
+        g.setColour(juce::Colours::black.withAlpha((juce::uint8)71));
+        for (float y = area.getY(); y < area.getBottom(); y += 4.0f)
+            g.fillRect(area.getX(), y, area.getWidth(), 2.0f);
+
+        juce::ColourGradient vignette(juce::Colours::transparentBlack, centre,
+                                      juce::Colours::black.withAlpha((juce::uint8)140),
+                                      centre.translated(0.78f * area.getWidth(), 0.0f), true);
+        vignette.addColour(0.35 / 0.78, juce::Colours::transparentBlack);
+        g.setGradientFill(vignette);
+        g.fillRect(area);
+    }
+    layersStyle = style;
+    layersScale = scale;
+}
+
+bool FrameRenderer::layersNeedRebuild(const AudioAnalysis& analysis, float scale)
 {
     if (overlayDirty || std::abs(scale - overlayScale) > 0.0001f ||
         std::abs(analysis.beatSeconds - overlayBeatSeconds) > 0.000001)
+    {
         buildOverlay(analysis, scale);
+        return true;
+    }
+    return !base.isValid() || layersStyle != style || layersScale != scale;
+}
 
-    if (overlay.isValid() && !g.isClipEmpty())
-        g.drawImageAt(overlay, 0, 0);
-
+void FrameRenderer::paintSquare(juce::Graphics& g, AudioAnalysis& analysis, double t)
+{
+    if (analysis.numSamples <= 0)
+        return;
+    juce::Path square;
+    square.addRoundedRectangle(visualArea, 56.0f);
     juce::Graphics::ScopedSaveState saved(g);
-    g.addTransform(juce::AffineTransform::scale(scale));
+    g.reduceClipRegion(square);
+    paintStyle(g, visualArea, analysis, t);
+}
 
+void FrameRenderer::paintFlashAndProgress(juce::Graphics& g, double t, float scale, float progress)
+{
+    const bool flash = (long long)std::floor(t * 30.0) % 7 == 3;
+    if (!flash && progress < 0.0f)
+        return;
     const auto area = visualArea;
-    const auto& colours = paletteOfStyle(style);
     juce::Path square;
     square.addRoundedRectangle(area, 56.0f);
+    juce::Graphics::ScopedSaveState saved(g);
+    g.addTransform(juce::AffineTransform::scale(scale));
     g.reduceClipRegion(square);
-
-    const auto centre = area.getCentre();
-    g.setGradientFill(juce::ColourGradient(colours.shade, centre, colours.deep,
-                                           centre.translated(0.75f * area.getWidth(), 0.0f), true));
-    g.fillRect(area);
-
-    if (analysis.numSamples > 0)
-        paintStyle(g, area, analysis, t);
-
-    g.setColour(juce::Colours::black.withAlpha((juce::uint8)71));
-    for (float y = area.getY(); y < area.getBottom(); y += 4.0f)
-        g.fillRect(area.getX(), y, area.getWidth(), 2.0f);
-
-    juce::ColourGradient vignette(juce::Colours::transparentBlack, centre,
-                                  juce::Colours::black.withAlpha((juce::uint8)140),
-                                  centre.translated(0.78f * area.getWidth(), 0.0f), true);
-    vignette.addColour(0.35 / 0.78, juce::Colours::transparentBlack);
-    g.setGradientFill(vignette);
-    g.fillRect(area);
-
-    if ((long long)std::floor(t * 30.0) % 7 == 3)
+    if (flash)
     {
         g.setColour(juce::Colours::black.withAlpha((juce::uint8)13));
         g.fillRect(area);
     }
-
     if (progress >= 0.0f)
     {
-        g.setColour(colours.accent.withAlpha((juce::uint8)178));
+        g.setColour(paletteOfStyle(style).accent.withAlpha((juce::uint8)178));
         g.fillRect(area.getX(), area.getBottom() - 6.0f, std::min(progress, 1.0f) * area.getWidth(), 6.0f);
     }
+}
+
+void FrameRenderer::render(juce::Graphics& g, AudioAnalysis& analysis, double t, float scale, float progress)
+{
+    if (layersNeedRebuild(analysis, scale))
+        buildFrameLayers(scale);
+
+    // Overlay and the square's background in one copy.
+    if (!g.isClipEmpty())
+        g.drawImageAt(base, 0, 0);
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        paintSquare(g, analysis, t);
+    }
+    // Scan lines and vignette over the painter.
+    g.drawImageAt(shade, shadeOrigin.x, shadeOrigin.y);
+    paintFlashAndProgress(g, t, scale, progress);
+}
+
+void FrameRenderer::renderInto(juce::Image& canvas, AudioAnalysis& analysis, double t, float progress)
+{
+    jassert(canvas.getFormat() == juce::Image::ARGB && canvas.getWidth() == frameWidth &&
+            canvas.getHeight() == frameHeight);
+    if (layersNeedRebuild(analysis, 1.0f))
+        buildFrameLayers(1.0f);
+    {
+        const juce::Image::BitmapData from(base, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to(canvas, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < to.height; ++y)
+            std::memcpy(to.getLinePointer(y), from.getLinePointer(y), (size_t)to.width * 4);
+    }
+    {
+        juce::Graphics g(canvas);
+        paintSquare(g, analysis, t);
+    }
+    {
+        // Darken where the shade layer has any alpha: the same blend as drawing it, without the rest.
+        const juce::Image::BitmapData from(shade, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to(canvas, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < from.height; ++y)
+        {
+            const int destY = shadeOrigin.y + y;
+            if (destY < 0 || destY >= to.height)
+                continue;
+            const auto* src = reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(y));
+            auto* dest = reinterpret_cast<juce::PixelARGB*>(to.getLinePointer(destY));
+            for (int x = 0; x < from.width; ++x)
+            {
+                const int destX = shadeOrigin.x + x;
+                if (src[x].getAlpha() != 0 && destX >= 0 && destX < to.width)
+                    dest[destX].blend(src[x]);
+            }
+        }
+    }
+    juce::Graphics g(canvas);
+    paintFlashAndProgress(g, t, 1.0f, progress);
 }
 
 void FrameRenderer::paintStyle(juce::Graphics& g, juce::Rectangle<float> area, AudioAnalysis& analysis,

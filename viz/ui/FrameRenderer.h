@@ -60,6 +60,10 @@ public:
     // draws no progress bar.
     void render(juce::Graphics& g, AudioAnalysis& analysis, double t, float scale, float progress);
 
+    // The same frame at scale 1 straight into a 1080 × 1920 ARGB canvas, as the export draws every frame:
+    // the shared layers are copied and darkened in place instead of composited.
+    void renderInto(juce::Image& canvas, AudioAnalysis& analysis, double t, float progress);
+
     // The overlay's texts for the current style and captions at a beat length.
     OverlayLayout layoutOverlay(double beatSeconds) const;
 
@@ -103,6 +107,17 @@ protected:
 
 private:
     void buildOverlay(const AudioAnalysis& analysis, float scale);
+    // What every frame shares, drawn once: the overlay with the square's background gradient in it (base),
+    // and the scan lines and vignette as one black layer over the square (shade).
+    void buildFrameLayers(float scale);
+    bool layersNeedRebuild(const AudioAnalysis& analysis, float scale);
+    void paintSquare(juce::Graphics& g, AudioAnalysis& analysis, double t);
+    void paintFlashAndProgress(juce::Graphics& g, double t, float scale, float progress);
+
+    juce::Image base, shade;
+    juce::Point<int> shadeOrigin;
+    int layersStyle = -1;
+    float layersScale = 0.0f;
 
     FrameFonts fonts;
     juce::String makerWebsite;

@@ -25,6 +25,14 @@ VideoPanel::Job::Job(juce::File file, std::vector<float> l, std::vector<float> r
       makerWebsite(std::move(website)), makeWriter(std::move(factory))
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // JUCE makes its font and text-layout caches on first use without a safe publication: make sure they
+    // exist before the thread starts drawing text.
+    {
+        juce::Image probe(juce::Image::ARGB, 4, 4, true, juce::SoftwareImageType());
+        juce::Graphics g(probe);
+        g.setFont(juce::Font(10.0f));
+        g.drawSingleLineText("0", 0, 3);
+    }
     dotGothicFace = newDotGothicTypeface();
     chakraPetchFace = newChakraPetchTypeface();
 }
@@ -103,10 +111,7 @@ void VideoPanel::Job::run()
             cancelled = true;
             break;
         }
-        {
-            juce::Graphics g(canvas);
-            renderer.render(g, analysis, j / 30.0, 1.0f, (float)j / (float)frames);
-        }
+        renderer.renderInto(canvas, analysis, j / 30.0, (float)j / (float)frames);
         const auto offset = (size_t)j * samplesPerFrame;
         if (!writer->addAudio(outLeft.data() + offset, outRight.data() + offset, samplesPerFrame) ||
             !writer->addFrame(canvas))

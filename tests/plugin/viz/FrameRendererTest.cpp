@@ -431,6 +431,34 @@ TEST(FrameRender, OverlayDrawsItsTextsWhereLaidOut)
     EXPECT_EQ(inkIn({0, 0, 1080, 60}), 0);
 }
 
+TEST(FrameRender, DrawingIntoTheCanvasMatchesDrawingThroughGraphics)
+{
+    auto sound = analysisAt(120.0, 48000);
+    WhitePainterRenderer throughGraphics, intoCanvas;
+    for (auto* r : {&throughGraphics, &intoCanvas})
+    {
+        r->style = 5;
+        r->setCaptions({"someone", "title", "a caption"});
+    }
+    juce::Image canvas(juce::Image::ARGB, frameWidth, frameHeight, false, juce::SoftwareImageType());
+    for (const auto& [t, progress] : {std::pair{0.0, 0.0f}, std::pair{0.1, 0.4f}, std::pair{1.0, -1.0f}})
+    {
+        const auto expected = renderFrame(throughGraphics, sound, t, progress);
+        intoCanvas.renderInto(canvas, sound, t, progress);
+        int worst = 0;
+        for (int y = 0; y < frameHeight; y += 3)
+            for (int x = 0; x < frameWidth; x += 3)
+            {
+                const auto a = expected.getPixelAt(x, y), b = canvas.getPixelAt(x, y);
+                worst =
+                    std::max({worst, std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                              std::abs(a.getBlue() - b.getBlue())});
+            }
+        EXPECT_LE(worst, 1) << t;
+    }
+    EXPECT_EQ(intoCanvas.calls, 3);
+}
+
 TEST(FrameText, ShadowedTextCentresItsInk)
 {
     juce::Image image(juce::Image::ARGB, 600, 200, true);
