@@ -48,13 +48,20 @@ constexpr int audioBitRate = 192000;
 constexpr int videoBitRate = 10000000;
 constexpr int keyFrameInterval = 60;
 
-// Moves the finished file into place only while its name is free.
+// Moves the finished file into place only while its name is free. A hard link fails on an existing name;
+// where the file system has no hard links, a rename after a check is the best there is.
 bool renameWithoutReplacing(const juce::File& from, const juce::File& to)
 {
-    if (::link(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) != 0)
+    const auto* source = from.getFullPathName().toRawUTF8();
+    const auto* destination = to.getFullPathName().toRawUTF8();
+    if (::link(source, destination) == 0)
+    {
+        ::unlink(source);
+        return true;
+    }
+    if (errno == EEXIST || to.exists())
         return false;
-    ::unlink(from.getFullPathName().toRawUTF8());
-    return true;
+    return std::rename(source, destination) == 0;
 }
 
 // A hidden, not yet existing name beside the target, reserved by creating the file exclusively.

@@ -8,9 +8,21 @@ namespace quorvane::viz
 void drawTextLine(juce::Graphics& g, const juce::String& text, float x, float y, const juce::Font& font,
                   juce::Colour colour, juce::Justification justification)
 {
-    g.setFont(font);
+    // Laid out and filled as a path, the way Graphics::drawSingleLineText places it, but without JUCE's
+    // process-wide glyph cache, which is not safe to share with a thread drawing at the same time.
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, (float)juce::roundToInt(x), (float)juce::roundToInt(y));
+    if (!justification.testFlags(juce::Justification::left))
+    {
+        auto width = glyphs.getBoundingBox(0, -1, true).getWidth();
+        if (justification.testFlags(juce::Justification::horizontallyCentred))
+            width /= 2.0f;
+        glyphs.moveRangeOfGlyphs(0, -1, -width, 0.0f);
+    }
+    juce::Path path;
+    glyphs.createPath(path);
     g.setColour(colour);
-    g.drawSingleLineText(text, juce::roundToInt(x), juce::roundToInt(y), justification);
+    g.fillPath(path);
 }
 
 void drawShadowedText(juce::Graphics& g, const juce::String& text, float x, float y, const juce::Font& font,

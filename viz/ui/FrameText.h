@@ -6,7 +6,8 @@ namespace quorvane::viz
 {
 
 // One line of text with its baseline starting at (x, y), rounded to whole pixels; the justification is
-// left, right or horizontally centred on x.
+// left, right or horizontally centred on x. Text is drawn as glyph paths on any thread that owns its
+// typefaces (Graphics' own text drawing shares a glyph cache between threads).
 void drawTextLine(juce::Graphics& g, const juce::String& text, float x, float y, const juce::Font& font,
                   juce::Colour colour, juce::Justification justification);
 

@@ -459,6 +459,50 @@ TEST(FrameRender, DrawingIntoTheCanvasMatchesDrawingThroughGraphics)
     EXPECT_EQ(intoCanvas.calls, 3);
 }
 
+juce::Rectangle<int> inkBounds(const juce::Image& image)
+{
+    int minX = image.getWidth(), maxX = -1, minY = image.getHeight(), maxY = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() > 128)
+            {
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+    return maxX < 0 ? juce::Rectangle<int>()
+                    : juce::Rectangle<int>(minX, minY, maxX - minX + 1, maxY - minY + 1);
+}
+
+TEST(FrameText, TextLineSitsWhereSingleLineTextDoes)
+{
+    const auto font = FrameFonts{}.main(28.0f, 4.0f);
+    // Each case at its own baseline: JUCE 7.0.5 caches single-line layouts without their justification.
+    int baseline = 50;
+    for (const auto justification :
+         {juce::Justification::left, juce::Justification::right, juce::Justification::horizontallyCentred})
+    {
+        ++baseline;
+        juce::Image ours(juce::Image::ARGB, 600, 100, true), juces(juce::Image::ARGB, 600, 100, true);
+        {
+            juce::Graphics g(ours);
+            drawTextLine(g, "128 BPM", 300.4f, (float)baseline + 0.2f, font, juce::Colours::white,
+                         justification);
+        }
+        {
+            juce::Graphics g(juces);
+            g.setFont(font);
+            g.setColour(juce::Colours::white);
+            g.drawSingleLineText("128 BPM", 300, baseline, justification);
+        }
+        const auto a = inkBounds(ours), b = inkBounds(juces);
+        ASSERT_FALSE(b.isEmpty());
+        EXPECT_NEAR(a.getX(), b.getX(), 1) << (int)justification;
+        EXPECT_NEAR(a.getRight(), b.getRight(), 1) << (int)justification;
+        EXPECT_NEAR(a.getY(), b.getY(), 1) << (int)justification;
+        EXPECT_NEAR(a.getBottom(), b.getBottom(), 1) << (int)justification;
+    }
+}
+
 TEST(FrameText, ShadowedTextCentresItsInk)
 {
     juce::Image image(juce::Image::ARGB, 600, 200, true);

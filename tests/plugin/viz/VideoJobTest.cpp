@@ -286,17 +286,28 @@ TEST(VideoJob, DestroyingTheJobStopsALongFinishWithoutKillingIt)
 TEST(VideoJob, MessageLoopKeepsRunningAndSeesProgressRise)
 {
     JobRun run("progress", constant(40 * 1600 + 4, 0.1f), 48000.0);
+    // While the job runs, each turn of the loop posts a message that samples the progress: the message
+    // loop must keep dispatching them.
     std::vector<float> seen;
-    struct Poll : juce::Timer
-    {
-        std::function<void()> tick;
-        void timerCallback() override { tick(); }
-    } poll;
-    poll.tick = [&] { seen.push_back(run.job->progress.load()); };
-    poll.startTimer(1);
-    ASSERT_TRUE(run.runToEnd());
-    test::pumpMessagesFor(20);
-    poll.stopTimer();
+    bool pending = false, lastPosted = false;
+    run.start();
+    ASSERT_TRUE(test::pumpMessagesUntil(
+        [&]
+        {
+            if (!pending && !lastPosted)
+            {
+                lastPosted = run.job->done.load(); // one more sample once the job is done
+                pending = true;
+                juce::MessageManager::callAsync(
+                    [&]
+                    {
+                        seen.push_back(run.job->progress.load());
+                        pending = false;
+                    });
+            }
+            return lastPosted && !pending;
+        },
+        120000));
     ASSERT_GE(seen.size(), 3u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 1.0f);

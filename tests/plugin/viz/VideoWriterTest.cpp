@@ -213,6 +213,20 @@ TEST(VideoWriter, AfterFinishOrAbortNothingIsAccepted)
     }
 }
 
+TEST(VideoWriter, AWritingFailureKeepsItsFirstText)
+{
+    const auto folder = freshVideoFolder("first-text");
+    juce::String error;
+    auto writer = createWriter(folder.getChildFile("v.mp4"), error);
+    ASSERT_NE(writer, nullptr) << error;
+    EXPECT_FALSE(writer->addFrame(juce::Image()));
+    EXPECT_EQ(writer->getError(), "Couldn't add a video frame.");
+    EXPECT_FALSE(writer->finish()); // no frame written: would say "The video didn't finish writing."
+    EXPECT_EQ(writer->getError(), "Couldn't add a video frame.");
+    writer.reset();
+    EXPECT_TRUE(folderEntries(folder).isEmpty());
+}
+
 TEST(VideoWriter, EncoderAttempts)
 {
     struct Case
