@@ -117,7 +117,11 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
     solveButton.onClick = [this] { onSolveClicked(); };
     shuffleButton.onClick = [this] { onRandomTwistsClicked(); };
     dailyButton.onClick = [this] { onDailyClicked(); };
-    randomizeButton.onClick = [this] { randomizeSequence(); };
+    randomizeButton.onClick = [this]
+    {
+        juce::Random random;
+        randomizeSequence(random);
+    };
     patternButton.onClick = [this] { showPatternMenu(); };
 
     rateBox.addItemList({"1/4", "1/8", "1/16"}, 1);
@@ -198,6 +202,8 @@ QuorvaneEditor::~QuorvaneEditor()
     updateNotice.reset();
     consentBar.reset();
     themeDemoTimer.reset();
+    if (tourKeysHost != nullptr)
+        tourKeysHost->removeKeyListener(&tourKeys);
     tour.reset();
     mixPanel.reset();
     videoPanel.reset();

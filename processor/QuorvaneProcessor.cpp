@@ -7,6 +7,7 @@
 #include "processor/cube/ModeLayerMapping.h"
 #include "processor/cube/MoreFxMapping.h"
 #include "processor/cube/MoveCodes.h"
+#include "processor/dsp/BeatGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,12 +135,8 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     mixRack.setSettings(getRackSettings());
     analyser.setSampleRate(sampleRate);
 
-    latencyUpdater.pendingLatency.store(mixRack.getLatencySamples());
-    if (getLatencySamples() != mixRack.getLatencySamples())
-    {
-        setLatencySamples(mixRack.getLatencySamples());
-        updateHostDisplay(ChangeDetails().withLatencyChanged(true));
-    }
+    latencyUpdater.publish(mixRack.getLatencySamples());
+    latencyUpdater.report();
 
     chunkSize = block;
     cubeFxEngine.prepare(sampleRate, chunkSize);
@@ -178,8 +175,9 @@ BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noe
             if (const auto bpm = info->getBpm())
                 pos.bpm = *bpm;
             playing = info->getIsPlaying();
-            // A position that is not a number would stick in the own counter for good.
-            if (const auto ppq = info->getPpqPosition(); ppq && std::isfinite(*ppq))
+            // A position that is not a number or out of all reason would stick in the own counter for
+            // good, and would break every beat grid's whole-number maths.
+            if (const auto ppq = info->getPpqPosition(); ppq && beatgrid::isSaneBeat(*ppq))
             {
                 pos.ppq = *ppq;
                 pos.ppqValid = playing;
@@ -272,11 +270,7 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
     mixRack.setSettings(getRackSettings());
     mixRack.process(buffer, n, param(pDry) > 0.5f);
 
-    if (mixRack.getLatencySamples() != latencyUpdater.pendingLatency.load(std::memory_order_relaxed))
-    {
-        latencyUpdater.pendingLatency.store(mixRack.getLatencySamples(), std::memory_order_relaxed);
-        latencyUpdater.triggerAsyncUpdate();
-    }
+    latencyUpdater.publish(mixRack.getLatencySamples());
 
     if (buffer.getNumChannels() > 0)
         analyser.push(buffer.getReadPointer(0),
@@ -500,9 +494,9 @@ bool QuorvaneProcessor::runSequencer(const BlockPosition& position, int numSampl
     return fired;
 }
 
-void QuorvaneProcessor::LatencyUpdater::handleAsyncUpdate()
+void QuorvaneProcessor::LatencyUpdater::report()
 {
-    const int latency = pendingLatency.load(std::memory_order_relaxed);
+    const int latency = pending();
     if (latency != owner.getLatencySamples())
     {
         owner.setLatencySamples(latency);

@@ -56,7 +56,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // The one program is the current preset, so hosts and validators never list a nameless entry.
+    const juce::String getProgramName(int) override;
     void changeProgramName(int, const juce::String&) override {}
     void releaseResources() override {}
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
@@ -133,13 +134,23 @@ public:
     bool loadAnimationPending = false;
     KeyDetectorState keyDetector;
 
-    // Reports the rack's latency to the host from the message thread.
-    class LatencyUpdater : public juce::AsyncUpdater
+    // Reports the rack's latency to the host. The audio thread only stores the figure (waking the message
+    // thread from there could lock or allocate); a message-thread timer tells the host when it changed.
+    class LatencyUpdater : private juce::Timer
     {
     public:
-        explicit LatencyUpdater(QuorvaneProcessor& p) : owner(p) {}
-        ~LatencyUpdater() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override;
+        static constexpr int pollIntervalMs = 50;
+        explicit LatencyUpdater(QuorvaneProcessor& p) : owner(p) { startTimer(pollIntervalMs); }
+        ~LatencyUpdater() override { stopTimer(); }
+
+        // Audio thread.
+        void publish(int32_t latency) noexcept { pendingLatency.store(latency, std::memory_order_relaxed); }
+        int32_t pending() const noexcept { return pendingLatency.load(std::memory_order_relaxed); }
+        // Message thread: tells the host when the published latency differs from the reported one.
+        void report();
+
+    private:
+        void timerCallback() override { report(); }
 
         QuorvaneProcessor& owner;
         std::atomic<int32_t> pendingLatency{0};

@@ -2,6 +2,7 @@
 
 #include "presets/builtin/BuiltinPresets.h"
 #include "presets/model/CategoryGroup.h"
+#include "presets/model/PresetFieldText.h"
 #include "processor/FxModes.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ProcessingSuspension.h"
@@ -75,6 +76,12 @@ void QuorvaneProcessor::applyPreset(const PresetData& preset)
         applyRackString(preset.rack);
     presetName = preset.name;
     stateSerial.fetch_add(1);
+}
+
+const juce::String QuorvaneProcessor::getProgramName(int)
+{
+    const juce::String name = presetName;
+    return name.isNotEmpty() ? name : juce::String("Default");
 }
 
 PresetData QuorvaneProcessor::capturePreset(const juce::String& name)
@@ -157,7 +164,8 @@ void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
     ++moveCount;
     recomputeFx();
 
-    presetName = restored.getProperty(key::preset, "INIT").toString();
+    // The name ends up as one line of the liked and taste files.
+    presetName = withoutLineBreaks(restored.getProperty(key::preset, "INIT").toString());
     const auto* builtin = findPresetByName(getBuiltinPresets(), presetName);
     drumPreset.store(builtin != nullptr && categoryGroup(builtin->category) == drumSoundGroup,
                      std::memory_order_relaxed);

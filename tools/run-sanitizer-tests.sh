@@ -3,8 +3,8 @@
 # the tests that the sanitizer is for:
 #   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress
 #                  and the key feed;
-#   editor:        the editor tests in-process (construction, overlays, teardown) with leak detection; they
-#                  need a display for their window tests, which skip without one;
+#   editor:        the editor and preset bar tests in-process (construction, overlays, dialogs, teardown)
+#                  with leak detection; they need a display for their window tests, which skip without one;
 #   video:         the video export job against the message thread (its typefaces, cancel and teardown).
 # Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor|video]
 set -euo pipefail
@@ -13,7 +13,7 @@ sanitizer="${1:-thread}"
 suite="${2:-dsp}"
 case "$suite" in
     dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*' leaks=0 ;;
-    editor) target=qv_tests_plugin filter='EditorTest.*' leaks=1 ;;
+    editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*' leaks=1 ;;
     video) target=qv_tests_plugin filter='VideoJobFonts.*:VideoJob.Cancel*:VideoJob.Destroying*:VideoJob.MessageLoop*' leaks=0 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;
 esac

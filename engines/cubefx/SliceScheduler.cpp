@@ -1,5 +1,7 @@
 #include "SliceScheduler.h"
 
+#include "processor/dsp/BeatGrid.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,20 +64,24 @@ void SliceScheduler::schedule(int64_t t0, int n, const BlockPosition& position, 
     // Sixteenth steps, on the musical grid when a position is known.
     int64_t first = 0;
     double offset = 0.0;
-    if (position.ppqValid)
+    if (position.ppqValid && beatgrid::isSaneBeat(position.ppq))
     {
         const double p = position.ppq * 4.0;
-        first = (int64_t)std::ceil(p - stepEpsilon);
+        first = beatgrid::ceilIndex(p - stepEpsilon);
         offset = ((double)first - p) * stepSamples;
     }
     else
     {
-        first = (int64_t)std::ceil((double)t0 / stepSamples - stepEpsilon);
+        first = beatgrid::ceilIndex((double)t0 / stepSamples - stepEpsilon);
         offset = (double)first * stepSamples - (double)t0;
     }
     if (lastStep >= 0 && first < lastStep - 1)
         lastStep = first - 1; // the position jumped back: fire again from there
-    for (int64_t step = first; offset < n; ++step, offset += stepSamples)
+    // A chunk holds at most n / stepSamples + 1 boundaries; the count also ends the loop where a
+    // rounding offset would stop moving.
+    const int64_t maxSteps = (int64_t)(n / stepSamples) + 2;
+    int64_t step = first;
+    for (int64_t k = 0; offset < n && k < maxSteps; ++k, ++step, offset += stepSamples)
         if (step > lastStep)
         {
             triggerStep(t0 + trunc64(offset), step, stepSamples, c, rng, pool);
@@ -143,7 +149,7 @@ void SliceScheduler::startFreezeGrain(int64_t time, const ScheduleContext& c, in
 void SliceScheduler::triggerStep(int64_t time, int64_t step, double stepSamples, const ScheduleContext& c,
                                  Lcg48& rng, SliceVoicePool& pool) noexcept
 {
-    const int slot = (int)(((step % 16) + 16) % 16); // also for negative steps
+    const int slot = beatgrid::stepOfBar(step);
     triggerStutter(time, slot, stepSamples, c, rng, pool);
     triggerEvent(time, slot, stepSamples, c, rng, pool);
 }

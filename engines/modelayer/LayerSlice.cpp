@@ -1,5 +1,7 @@
 #include "LayerSlice.h"
 
+#include "processor/dsp/BeatGrid.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +29,7 @@ void LayerSlice::process(float& left, float& right, float level, double beat, do
     if (E < 0.0)
         E += 4.0;
     const int step = std::clamp((int)(4.0 * E), 0, 15);
-    auto bars = (long long)std::floor(beat / 4.0);
+    const int64_t bars = beatgrid::floorIndex(beat / 4.0);
     const int pattern = (int)(((bars % 2) + 2) % 2);
     const int move = config.sliceMoves[pattern][step];
     const int offset = config.sliceOffsets[pattern][step];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/BeatGrid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -38,7 +40,7 @@ struct BeatClock
     {
         SampleBeat b;
         b.beatPos = beatAt(sample);
-        b.bar = (int64_t)std::floor(b.beatPos / 4.0);
+        b.bar = beatgrid::floorIndex(b.beatPos / 4.0);
         b.p16 = std::clamp(4.0 * (b.beatPos - 4.0 * (double)b.bar), 0.0, std::nextafter(16.0, 0.0));
         b.step = std::min((int)b.p16, 15);
         return b;

@@ -45,7 +45,7 @@ void SwellSlot::addTail(float* left, float* right, float* sendLeft, float* sendR
     const double edge = 0.004 * sampleRate;
     for (int i = 0; i < n; ++i)
     {
-        const auto segment = (int64_t)std::floor(clock.beatAt(i) / beatsPerSegment);
+        const auto segment = beatgrid::floorIndex(clock.beatAt(i) / beatsPerSegment);
         if (segment != lastSegment)
         {
             lastSegment = segment;

@@ -13,6 +13,10 @@ struct ProcessorProbe
     static SpinLockWord& voxLock(QuorvaneProcessor& p) noexcept { return p.voxLock; }
     static SpinLockWord& notesLock(QuorvaneProcessor& p) noexcept { return p.notesLock; }
     static const vox::VoxEngine& voxEngine(const QuorvaneProcessor& p) noexcept { return p.voxEngine; }
+    static QuorvaneProcessor::LatencyUpdater& latencyUpdater(QuorvaneProcessor& p) noexcept
+    {
+        return p.latencyUpdater;
+    }
 };
 
 } // namespace quorvane::test

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -417,6 +420,102 @@ TEST_F(Vst3EndToEnd, ForeignOrBrokenBlocksChangeNothingAndNeverCrash)
         EXPECT_NEAR(ownParameters(*instance)[0]->getValue(), 0.6f, 1e-6f);
     }
     expectFiniteRender(*instance);
+}
+
+// Hosts and validators read the program list through the component's unit information: its one
+// program always has a name (JUCE's host lists no programs for a plug-in with a single one).
+TEST_F(Vst3EndToEnd, ItsOneProgramIsNamedAfterTheCurrentPreset)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    struct FindComponent : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance->getExtensions(visitor);
+    auto* component = visitor.component;
+    ASSERT_NE(component, nullptr);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ(component->queryInterface(Steinberg::Vst::IUnitInfo::iid, (void**)&units),
+              Steinberg::kResultOk);
+    ASSERT_NE(units, nullptr);
+
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), Steinberg::kResultOk);
+    ASSERT_EQ(list.programCount, 1);
+    const auto programName = [&]
+    {
+        Steinberg::Vst::String128 name{};
+        EXPECT_EQ(units->getProgramName(list.id, 0, name), Steinberg::kResultOk);
+        return juce::String(
+            juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name)));
+    };
+    EXPECT_EQ(programName(), "INIT");
+    EXPECT_EQ(programName(), "INIT");
+    units->release();
+}
+
+// A switch or a stepped parameter holds exactly one of its steps whatever the host sends, so a saved
+// state always comes back exactly, in any order of setting, saving, moving and restoring.
+TEST_F(Vst3EndToEnd, EveryParameterComesBackExactlyAfterItWasMovedAway)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 256);
+    const auto params = ownParameters(*instance);
+    juce::AudioBuffer<float> buffer(2, 256);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        juce::Random random(1000 + round);
+        std::vector<size_t> order(params.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        const auto scramble = [&]
+        {
+            for (size_t i = order.size() - 1; i > 0; --i)
+                std::swap(order[i], order[(size_t)random.nextInt((int)i + 1)]);
+            for (auto i : order)
+                params[i]->setValueNotifyingHost(random.nextFloat());
+            // Odd rounds hand the values over through the audio path, even ones through the controller.
+            if (round % 2 == 1)
+            {
+                buffer.clear();
+                render(*instance, buffer);
+            }
+        };
+
+        scramble();
+        const auto state = save(*instance);
+        restore(*instance, state);
+        std::vector<float> saved;
+        for (auto* p : params)
+            saved.push_back(p->getValue());
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            if (params[i]->getNumSteps() == 2)
+            {
+                ASSERT_TRUE(saved[i] == 0.0f || saved[i] == 1.0f)
+                    << params[i]->getName(100) << " holds " << saved[i] << " in round " << round;
+            }
+        }
+
+        scramble();
+        restore(*instance, state);
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            const float back = params[i]->getValue();
+            if (params[i]->isDiscrete())
+                EXPECT_EQ(back, saved[i]) << params[i]->getName(100) << " in round " << round;
+            else
+                EXPECT_NEAR(back, saved[i], 1e-6f) << params[i]->getName(100) << " in round " << round;
+        }
+        EXPECT_EQ(HostState::unwrap(save(*instance)).pluginBlock, HostState::unwrap(state).pluginBlock)
+            << "round " << round;
+    }
+    instance->releaseResources();
 }
 
 // The host opens the plug-in's own editor window, which keeps the canvas's aspect ratio.

@@ -1,3 +1,4 @@
+#include "presets/model/PresetData.h"
 #include "support/AllocationGuard.h"
 #include "support/ProcessorHarness.h"
 #include "support/Signals.h"
@@ -41,7 +42,13 @@ TEST(ProcessorFrame, IdentifiesItselfToHosts)
     EXPECT_TRUE(p.hasEditor());
     EXPECT_EQ(p.getNumPrograms(), 1);
     EXPECT_EQ(p.getCurrentProgram(), 0);
-    EXPECT_TRUE(p.getProgramName(0).isEmpty());
+    EXPECT_EQ(p.getProgramName(0), "INIT"); // the one program is the current preset, never nameless
+    PresetData named;
+    named.name = "Dusty Keys";
+    p.applyPreset(named);
+    EXPECT_EQ(p.getProgramName(0), "Dusty Keys");
+    p.applyPreset(PresetData{});
+    EXPECT_EQ(p.getProgramName(0), "Default");
     EXPECT_EQ(p.getBus(true, 0)->getName(), "Input");
     EXPECT_EQ(p.getBus(false, 0)->getName(), "Output");
     EXPECT_EQ(p.getMainBusNumInputChannels(), 2);
