@@ -35,6 +35,7 @@ VideoPanel::Job::Job(juce::File file, std::vector<float> l, std::vector<float> r
     }
     dotGothicFace = newDotGothicTypeface();
     chakraPetchFace = newChakraPetchTypeface();
+    analysis = std::make_unique<viz::AudioAnalysis>();
 }
 
 VideoPanel::Job::~Job()
@@ -78,9 +79,8 @@ void VideoPanel::Job::makeOutputSound(std::vector<float>& outLeft, std::vector<f
 
 void VideoPanel::Job::run()
 {
-    viz::AudioAnalysis analysis;
-    analysis.update(left.data(), right.size() >= left.size() ? right.data() : nullptr, (int)left.size(),
-                    sampleRate, bpm, 0.0, beatOrigin, true, false);
+    analysis->update(left.data(), right.size() >= left.size() ? right.data() : nullptr, (int)left.size(),
+                     sampleRate, bpm, 0.0, beatOrigin, true, false);
 
     std::vector<float> outLeft, outRight;
     makeOutputSound(outLeft, outRight);
@@ -111,7 +111,7 @@ void VideoPanel::Job::run()
             cancelled = true;
             break;
         }
-        renderer.renderInto(canvas, analysis, j / 30.0, (float)j / (float)frames);
+        renderer.renderInto(canvas, *analysis, j / 30.0, (float)j / (float)frames);
         const auto offset = (size_t)j * samplesPerFrame;
         if (!writer->addAudio(outLeft.data() + offset, outRight.data() + offset, samplesPerFrame) ||
             !writer->addFrame(canvas))

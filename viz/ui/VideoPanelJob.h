@@ -2,6 +2,7 @@
 
 #include "VideoPanel.h"
 #include "platform/video/VideoWriter.h"
+#include "viz/analysis/AudioAnalysis.h"
 #include "viz/ui/VideoStyles.h"
 
 #include <juce_core/juce_core.h>
@@ -65,6 +66,9 @@ private:
     const juce::String makerWebsite;
     const WriterFactory makeWriter;
     juce::Typeface::Ptr dotGothicFace, chakraPetchFace;
+    // Used by the thread only; made and released with the job on the message thread, so the transform's
+    // plans (FFTW's planner is process-wide and locked) are never set up or torn down by the job thread.
+    std::unique_ptr<viz::AudioAnalysis> analysis;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Job)
 };

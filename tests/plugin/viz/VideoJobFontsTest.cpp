@@ -31,11 +31,21 @@ TEST(VideoJobFonts, JobRendersWhileTheMessageThreadDrawsText)
                             "maker.example", test::recordingFactory(record));
         job.startThread();
         int drawn = 0;
+        float drawnWidth = 0.0f;
         while (!job.done.load())
         {
             juce::Graphics g(editorImage);
             for (const auto& text : texts)
             {
+                // Measuring and outlining reach the typeface itself, past the renderer's glyph cache.
+                for (const auto& font : {dotGothicFont(28.0f, 4.0f), chakraPetchFont(86.0f, 0.0f)})
+                {
+                    juce::GlyphArrangement glyphs;
+                    glyphs.addLineOfText(font, text + text.toLowerCase(), 0.0f, 50.0f);
+                    juce::Path path;
+                    glyphs.createPath(path);
+                    drawnWidth += font.getStringWidthFloat(text.toLowerCase()) + path.getBounds().getWidth();
+                }
                 g.setFont(dotGothicFont(20.0f + (float)(drawn % 24), 0.0f));
                 g.drawSingleLineText(text, 10, 50);
                 g.setFont(chakraPetchFont(30.0f, 0.0f));
@@ -46,6 +56,7 @@ TEST(VideoJobFonts, JobRendersWhileTheMessageThreadDrawsText)
         }
         EXPECT_TRUE(job.ok.load()) << job.error;
         EXPECT_GT(drawn, 0);
+        EXPECT_GT(drawnWidth, 0.0f);
     }
 }
 
