@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds a test binary with a sanitizer (thread by default, or address) in its own build folder and runs
 # the tests that the sanitizer is for:
-#   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress
-#                  and the key feed;
+#   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress,
+#                  the key feed, and the vocal engine read by the view while it renders;
 #   editor:        the editor and preset bar tests in-process (construction, overlays, dialogs, teardown)
 #                  with leak detection; they need a display for their window tests, which skip without one;
 #   video:         the video export job against the message thread (its typefaces, cancel and teardown).
@@ -12,7 +12,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitizer="${1:-thread}"
 suite="${2:-dsp}"
 case "$suite" in
-    dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*' leaks=0 ;;
+    dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*:VoxEngineThreads.*' leaks=0 ;;
     editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*' leaks=1 ;;
     video) target=qv_tests_plugin filter='VideoJobFonts.*:VideoJob.Cancel*:VideoJob.Destroying*:VideoJob.MessageLoop*' leaks=0 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;

@@ -23,23 +23,29 @@ using Menu = juce::Component::SafePointer<juce::Component>;
 
 Dialog waitForDialog()
 {
-    pumpMessagesUntil([] { return dynamic_cast<juce::AlertWindow*>(modalWindow()) != nullptr; }, 2000);
+    pumpMessagesUntil([] { return dynamic_cast<juce::AlertWindow*>(modalWindow()) != nullptr; }, 10000);
     return Dialog(dynamic_cast<juce::AlertWindow*>(modalWindow()));
 }
 
 // The open popup menu's window: modal, and no dialog.
 Menu waitForMenu()
 {
+    // A menu being dismissed can stay modal for a moment after its window has gone: wait for a shown one.
     pumpMessagesUntil(
-        [] { return modalWindow() != nullptr && dynamic_cast<juce::AlertWindow*>(modalWindow()) == nullptr; },
-        2000);
+        []
+        {
+            auto* w = modalWindow();
+            return w != nullptr && dynamic_cast<juce::AlertWindow*>(w) == nullptr && w->isShowing() &&
+                   w->getPeer() != nullptr;
+        },
+        10000);
     pumpMessagesFor(30);
     return Menu(modalWindow());
 }
 
 template <typename Window> bool waitUntilClosed(const juce::Component::SafePointer<Window>& window)
 {
-    return pumpMessagesUntil([&] { return window == nullptr || !window->isCurrentlyModal(); }, 2000);
+    return pumpMessagesUntil([&] { return window == nullptr || !window->isCurrentlyModal(); }, 10000);
 }
 
 void press(juce::Component& window, const juce::KeyPress& key)
