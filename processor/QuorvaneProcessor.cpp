@@ -86,7 +86,6 @@ QuorvaneProcessor::QuorvaneProcessor()
     for (int i = 0; i < numCoreParams; ++i)
         paramRefs[(size_t)i] = parameters.getRawParameterValue(coreParamIds[i]);
 
-    moveHistory.reserve(reservedHistory);
     getRackSettings();
     setVoxString(defaultVoxString());
     tryPublishSnapshot();

@@ -7,6 +7,7 @@
 #include "mix/dsp/MixRack.h"
 #include "presets/model/PresetData.h"
 #include "processor/CubeSnapshot.h"
+#include "processor/MoveHistory.h"
 #include "processor/ProcessorCommand.h"
 #include "processor/RackParameterRefs.h"
 #include "processor/SpinLockWord.h"
@@ -156,9 +157,6 @@ public:
     };
 
 private:
-    // Room kept free in the move history so recorded twists do not reallocate on the audio thread.
-    static constexpr int reservedHistory = 4096;
-
     // Indices into paramRefs, in lookup order.
     enum CoreParam
     {
@@ -202,7 +200,9 @@ private:
     // Cube channel internals: run on the audio thread, or on the message thread with processing suspended.
     int roundedFxMode() const noexcept;
     bool executeWaitingCommands() noexcept;
-    void executeCommand(const ProcessorCommand& command) noexcept;
+    // False when the command has to wait for a later chunk.
+    bool executeCommand(const ProcessorCommand& command) noexcept;
+    bool solve() noexcept;
     void applyTwist(const Twist& twist, bool record, bool fast) noexcept;
     void applySeededTwists(int64_t seed, int count) noexcept;
     void setEffectLevel(int bar, int level) noexcept;
@@ -236,7 +236,8 @@ private:
     juce::AudioBuffer<float> voxInput, voxOutput;
     std::atomic<int32_t> engineMode{-1}; // written only by recomputeFx; read by the editor
     CubeState cube;
-    std::vector<Twist> moveHistory;
+    MoveHistory moveHistory;
+    MoveHistoryKeeper historyKeeper{moveHistory};
     int32_t moveCount = 0;
     char lastTwistName[8] = {};
     juce::AbstractFifo commandQueue{commandQueueSize};

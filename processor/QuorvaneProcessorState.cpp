@@ -34,16 +34,14 @@ constexpr int loopWavBits = 16;
 void QuorvaneProcessor::rebuildCube(const juce::String& moves)
 {
     cube.reset();
-    moveHistory.clear();
+    std::vector<Twist> twists;
     for (const int code : parseMoveCodes(moves))
     {
         const Twist twist = moveIndexToTwist(code);
         cube.twist(twist);
-        moveHistory.push_back(twist);
+        twists.push_back(twist);
     }
-    // Keep room ahead, so the sequencer's appends after a long list do not reallocate on the audio thread.
-    if (moveHistory.capacity() < moveHistory.size() + (size_t)reservedHistory)
-        moveHistory.reserve(moveHistory.size() + (size_t)reservedHistory);
+    moveHistory.assign(twists); // with room ahead for the render's appends
 }
 
 void QuorvaneProcessor::applyPreset(const PresetData& preset)
@@ -57,7 +55,7 @@ void QuorvaneProcessor::applyPreset(const PresetData& preset)
 
     {
         const ProcessingSuspension suspension(*this);
-        historyBeforeLoad = moveHistory;
+        historyBeforeLoad = moveHistory.copy();
         rebuildCube(preset.moves);
         if (preset.seq.isNotEmpty())
             storeSteps(parsePresetPattern(preset.seq));
@@ -65,7 +63,7 @@ void QuorvaneProcessor::applyPreset(const PresetData& preset)
         recomputeFx();
         seqClock.resync();
         publishSnapshotBlocking();
-        historyAfterLoad = moveHistory;
+        historyAfterLoad = moveHistory.copy();
         loadAnimationPending = true;
     }
 
@@ -82,10 +80,7 @@ PresetData QuorvaneProcessor::capturePreset(const juce::String& name)
     PresetData preset;
     preset.name = name;
     preset.category = "MY PRESETS";
-    {
-        const ProcessingSuspension suspension(*this);
-        preset.moves = formatMoveHistory(moveHistory);
-    }
+    preset.moves = formatMoveHistory(moveHistory.copy()); // the render keeps running meanwhile
     preset.intensity = param(pIntensity);
     preset.mix = param(pMix);
     preset.fxMode = roundedFxMode();
@@ -103,13 +98,8 @@ void QuorvaneProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
 
-    juce::String moves;
-    {
-        // The audio thread appends to the history at any time.
-        const ProcessingSuspension suspension(*this);
-        moves = formatMoveHistory(moveHistory);
-    }
-    state.setProperty(key::moves, moves, nullptr);
+    // Read without suspending the render: a suspended plug-in outputs silence, and hosts save often.
+    state.setProperty(key::moves, formatMoveHistory(moveHistory.copy()), nullptr);
     state.setProperty(key::seq, formatSteps(loadSteps()), nullptr);
     state.setProperty(key::preset, presetName, nullptr);
     state.setProperty(key::vox, getVoxString(), nullptr);
