@@ -80,8 +80,8 @@ public:
     int popTwistEvents(TwistEvent (&out)[maxTwistEventsPerPop]) noexcept;
     void tryPublishSnapshot() noexcept;
     CubeSnapshot readSnapshot();
-    // Editor timer: executes waiting commands itself, processing suspended, once audio has stopped for 150
-    // ms.
+    // Editor timer: executes waiting commands itself, processing suspended, once no block has come for
+    // max(150 ms, 3 x the last block's length), so hosts rendering long blocks are never taken for idle.
     void serviceCommandsWhenIdle();
 
     // Presets, message thread: applying one sets five parameters, rebuilds the cube from solved and fills
@@ -125,6 +125,7 @@ public:
     std::atomic<bool> hostPlaying{false};
     std::atomic<double> hostPpq{0.0};
     std::atomic<uint32_t> lastProcessBlockMs{0};
+    std::atomic<uint32_t> lastBlockDurationMs{0}; // the audio length of the last block, rounded up
     std::atomic<bool> drumPreset{false};
     std::atomic<int32_t> engineVersion{2};
     std::atomic<int32_t> stateSerial{0};

@@ -15,6 +15,7 @@ namespace
 constexpr int shuffleTwists = 12;
 constexpr int dailyTwists = 15;
 constexpr uint32_t idleServiceMs = 150;
+constexpr uint32_t idleBlockFactor = 3;
 } // namespace
 
 void QuorvaneProcessor::pushCommand(const ProcessorCommand& command) noexcept
@@ -152,7 +153,9 @@ void QuorvaneProcessor::serviceCommandsWhenIdle()
 
     const uint32_t last = lastProcessBlockMs.load(std::memory_order_relaxed);
     const uint32_t now = juce::Time::getMillisecondCounter();
-    if (last != 0 && now - last < idleServiceMs)
+    const uint32_t idleAfter =
+        std::max(idleServiceMs, idleBlockFactor * lastBlockDurationMs.load(std::memory_order_relaxed));
+    if (last != 0 && now - last < idleAfter)
         return; // audio runs: the render executes the commands
 
     // Leave a suspension made by someone else in place.
