@@ -33,8 +33,8 @@ float clampScale(float s)
 // The scale of a new window: the processor's own, else the last stored one, else fitted to the display.
 float initialScale(const QuorvaneProcessor& processor)
 {
-    if (processor.uiScale > 0.0f)
-        return processor.uiScale;
+    if (const float scale = processor.uiScale.load(); scale > 0.0f)
+        return scale;
     const float stored = (float)(double)settings::get("winScale2", 0.0);
     if (stored > 0.0f)
         return stored;

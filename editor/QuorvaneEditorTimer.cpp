@@ -53,12 +53,9 @@ void QuorvaneEditor::timerCallback()
     if (serial != seenStateSerial)
     {
         seenStateSerial = serial;
-        if (processor.loadAnimationPending)
-        {
-            processor.loadAnimationPending = false;
-            cubeView.animateHistory(processor.historyBeforeLoad, processor.historyAfterLoad,
-                                    processor.readSnapshot().moveCount);
-        }
+        std::vector<Twist> before, after;
+        if (processor.takeLoadAnimation(before, after))
+            cubeView.animateHistory(before, after, processor.readSnapshot().moveCount);
         else
             cubeView.snapTo(processor.readSnapshot());
         if (presetBar != nullptr)

@@ -29,6 +29,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quorvane
@@ -94,7 +95,7 @@ public:
     void setVoxString(const juce::String& text);
     juce::String getVoxString() const;
     void setVoxNotes(const std::vector<vox::VoxNote>& notes);
-    const std::vector<vox::VoxNote>& getVoxNotes() const noexcept { return voxNotes; }
+    std::vector<vox::VoxNote> getVoxNotes() const;
     const std::vector<vox::PitchPoint>& getPitchCurve() const noexcept { return pitchCurve; }
     // Takes the vocal's latest pitch into the notes, keeping earlier edits; returns the notes stored.
     int captureVoxNotes();
@@ -129,10 +130,17 @@ public:
     std::atomic<bool> drumPreset{false};
     std::atomic<int32_t> engineVersion{2};
     std::atomic<int32_t> stateSerial{0};
-    juce::String presetName{"INIT"};
-    float uiScale = 0.0f;
-    std::vector<Twist> historyAfterLoad, historyBeforeLoad;
-    bool loadAnimationPending = false;
+    std::atomic<float> uiScale{0.0f};
+
+    // Written by the state and preset methods, which hosts may call from any thread, and read by the
+    // editor: each goes through a lock of its own.
+    juce::String getPresetName() const;
+    void setPresetName(const juce::String& name);
+    // The histories before and after the last load, for the editor to animate; taking them clears the
+    // request.
+    void setLoadAnimation(std::vector<Twist> before, std::vector<Twist> after);
+    bool isLoadAnimationPending() const noexcept { return loadAnimationPending.load(); }
+    bool takeLoadAnimation(std::vector<Twist>& before, std::vector<Twist>& after);
     KeyDetectorState keyDetector;
 
     // Reports the rack's latency to the host. The audio thread only stores the figure (waking the message
@@ -231,7 +239,12 @@ private:
     std::shared_ptr<const juce::String> voxString; // replaced whole, by atomic exchange
     SpinLockWord voxLock, notesLock;
     vox::VoxParams pendingVoxParams;
-    std::vector<vox::VoxNote> voxNotes, pendingNotes;
+    std::vector<vox::VoxNote> pendingNotes;
+    mutable std::mutex hostFieldsLock;  // message and host threads only, never the audio thread
+    std::vector<vox::VoxNote> voxNotes; // under hostFieldsLock
+    juce::String presetName{"INIT"};    // under hostFieldsLock
+    std::vector<Twist> historyAfterLoad, historyBeforeLoad; // under hostFieldsLock
+    std::atomic<bool> loadAnimationPending{false};
     std::vector<vox::PitchPoint> pitchCurve;
     std::atomic<bool> voxChanged{false}, notesChanged{false}; // written under their locks
     juce::AudioBuffer<float> voxInput, voxOutput;

@@ -55,7 +55,7 @@ void QuorvaneProcessor::applyPreset(const PresetData& preset)
 
     {
         const ProcessingSuspension suspension(*this);
-        historyBeforeLoad = moveHistory.copy();
+        auto before = moveHistory.copy();
         rebuildCube(preset.moves);
         if (preset.seq.isNotEmpty())
             storeSteps(parsePresetPattern(preset.seq));
@@ -63,15 +63,14 @@ void QuorvaneProcessor::applyPreset(const PresetData& preset)
         recomputeFx();
         seqClock.resync();
         publishSnapshotBlocking();
-        historyAfterLoad = moveHistory.copy();
-        loadAnimationPending = true;
+        setLoadAnimation(std::move(before), moveHistory.copy());
     }
 
     if (preset.fxMode == vocalChainMode)
         setVoxString(preset.vox);
     if (preset.rack.isNotEmpty())
         applyRackString(preset.rack);
-    presetName = preset.name;
+    setPresetName(preset.name);
     stateSerial.fetch_add(1);
 }
 
@@ -101,13 +100,14 @@ void QuorvaneProcessor::getStateInformation(juce::MemoryBlock& destData)
     // Read without suspending the render: a suspended plug-in outputs silence, and hosts save often.
     state.setProperty(key::moves, formatMoveHistory(moveHistory.copy()), nullptr);
     state.setProperty(key::seq, formatSteps(loadSteps()), nullptr);
-    state.setProperty(key::preset, presetName, nullptr);
+    state.setProperty(key::preset, getPresetName(), nullptr);
     state.setProperty(key::vox, getVoxString(), nullptr);
     // An empty list is written too when a restored one is still in the tree, so deleted notes stay deleted.
-    if (!voxNotes.empty() || state.hasProperty(key::voxNotes))
-        state.setProperty(key::voxNotes, formatVoxNotes(voxNotes), nullptr);
-    if (uiScale > 0.0f)
-        state.setProperty(key::uiScale, uiScale, nullptr);
+    const auto notes = getVoxNotes();
+    if (!notes.empty() || state.hasProperty(key::voxNotes))
+        state.setProperty(key::voxNotes, formatVoxNotes(notes), nullptr);
+    if (const float scale = uiScale.load(); scale > 0.0f)
+        state.setProperty(key::uiScale, scale, nullptr);
     state.setProperty(key::engine, (int)engineVersion.load(std::memory_order_relaxed), nullptr);
 
     if (const auto& loop = loopPlayer.getCurrent())
@@ -147,8 +147,9 @@ void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
     ++moveCount;
     recomputeFx();
 
-    presetName = restored.getProperty(key::preset, "INIT").toString();
-    const auto* builtin = findPresetByName(getBuiltinPresets(), presetName);
+    const auto restoredName = restored.getProperty(key::preset, "INIT").toString();
+    setPresetName(restoredName);
+    const auto* builtin = findPresetByName(getBuiltinPresets(), restoredName);
     drumPreset.store(builtin != nullptr && categoryGroup(builtin->category) == drumSoundGroup,
                      std::memory_order_relaxed);
 
@@ -192,6 +193,38 @@ void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
     publishSnapshotBlocking();
     // Last, so an editor that notices the load finds everything else in place.
     stateSerial.fetch_add(1);
+}
+
+juce::String QuorvaneProcessor::getPresetName() const
+{
+    const std::lock_guard<std::mutex> hold(hostFieldsLock);
+    return presetName;
+}
+
+void QuorvaneProcessor::setPresetName(const juce::String& name)
+{
+    const std::lock_guard<std::mutex> hold(hostFieldsLock);
+    presetName = name;
+}
+
+void QuorvaneProcessor::setLoadAnimation(std::vector<Twist> before, std::vector<Twist> after)
+{
+    {
+        const std::lock_guard<std::mutex> hold(hostFieldsLock);
+        historyBeforeLoad.swap(before);
+        historyAfterLoad.swap(after);
+    }
+    loadAnimationPending.store(true);
+}
+
+bool QuorvaneProcessor::takeLoadAnimation(std::vector<Twist>& before, std::vector<Twist>& after)
+{
+    const std::lock_guard<std::mutex> hold(hostFieldsLock);
+    if (!loadAnimationPending.exchange(false))
+        return false;
+    before = historyBeforeLoad;
+    after = historyAfterLoad;
+    return true;
 }
 
 } // namespace quorvane

@@ -4,8 +4,10 @@
 #   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress
 #                  and the key feed;
 #   editor:        the editor tests in-process (construction, overlays, teardown) with leak detection; they
-#                  need a display for their window tests, which skip without one.
-# Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor]
+#                  need a display for their window tests, which skip without one;
+#   host:          the processor's fields shared with host threads: state, presets and the move history
+#                  used from a second thread while the editor timer runs.
+# Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor|host]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitizer="${1:-thread}"
@@ -13,6 +15,7 @@ suite="${2:-dsp}"
 case "$suite" in
     dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*' leaks=0 ;;
     editor) target=qv_tests_plugin filter='EditorTest.*' leaks=1 ;;
+    host) target=qv_tests_plugin filter='EditorTest.HostThread*:MoveHistory.MovesRecorded*' leaks=0 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;
 esac
 build="${QV_SANITIZER_BUILD_DIR:-$root/build-$sanitizer}"

@@ -19,7 +19,7 @@ PresetBar::~PresetBar()
 
 void PresetBar::refresh()
 {
-    nameButton.setButtonText(processor.presetName.toUpperCase());
+    nameButton.setButtonText(processor.getPresetName().toUpperCase());
 }
 
 void PresetBar::applyThemeColours()
