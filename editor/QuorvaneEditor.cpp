@@ -11,6 +11,8 @@ namespace quorvane
 
 namespace
 {
+constexpr int tourStartDelayMs = 600;
+
 const char* const modeBoxItems[9] = {"STUDIO FX",     "CHAOS FX", "AFTER HOURS", "VOCAL TEXTURE", "DRUMS",
                                      "BEAT QUORVANE", "GLITCH",   "VOCAL CHAIN", "MORE FX"};
 
@@ -180,17 +182,21 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
         });
 
     if ((int)settings::get("tour_done", 0) == 0)
-        juce::Timer::callAfterDelay(600,
-                                    [safe = juce::Component::SafePointer<QuorvaneEditor>(this)]
-                                    {
-                                        if (safe != nullptr)
-                                            safe->tourAutoStart();
-                                    });
+    {
+        tourStartTimer = std::make_unique<FnTimer>();
+        tourStartTimer->callback = [this]
+        {
+            tourStartTimer->stopTimer(); // once; the timer is freed with the editor
+            tourAutoStart();
+        };
+        tourStartTimer->startTimer(tourStartDelayMs);
+    }
 }
 
 QuorvaneEditor::~QuorvaneEditor()
 {
     stopTimer();
+    tourStartTimer.reset();
     usage::track("close", juce::String((juce::Time::getMillisecondCounter() - openedAtMs) / 1000u));
     usage::saveQueue();
 

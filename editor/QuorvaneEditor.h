@@ -134,6 +134,7 @@ public:
     std::unique_ptr<TourOverlay> tour;
     std::unique_ptr<HostKeys> hostKeys;
     std::unique_ptr<FnTimer> themeDemoTimer;
+    std::unique_ptr<FnTimer> tourStartTimer; // owned, so closing the editor first stops it
     std::unique_ptr<usage::ConsentBar> consentBar;
     std::unique_ptr<UpdateNotice> updateNotice;
     news::Item updateItem;
