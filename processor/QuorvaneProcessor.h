@@ -22,6 +22,7 @@
 #include "processor/dsp/PitchShifter.h"
 #include "processor/dsp/SequencerClock.h"
 #include "processor/dsp/TonalMatch.h"
+#include "services/ServiceLifetime.h"
 #include "vox/dsp/VoxEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -219,6 +220,9 @@ private:
     // Message thread with processing suspended (idle service, preset, state restore): waits for the lock.
     void publishSnapshotBlocking() noexcept;
 
+    // Declared first, so it goes last: the last instance of the process cancels and joins the background
+    // requests, and none outlives the plug-in.
+    services::ServiceLifetime serviceLifetime;
     int chunkSize = 512;
     LoopPlayer loopPlayer;
     KeyDetectFeed keyFeed;
