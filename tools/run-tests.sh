@@ -9,9 +9,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/build.sh"
 # Threads that share memory without locks, once more under ThreadSanitizer (its own build folder).
 "$root/tools/run-sanitizer-tests.sh" thread
-display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-"${display[@]}" "$root/tools/run-sanitizer-tests.sh" thread host
+"$root/tools/run-sanitizer-tests.sh" thread host
 build="${QV_BUILD_DIR:-$root/build}"
+display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 # The editor tests once more under AddressSanitizer with leak detection (build-asan).
 QV_SANITIZER_BUILD_DIR="${QV_ASAN_BUILD_DIR:-$root/build-asan}" QV_JOBS="$(nproc)" \
     "${display[@]}" "$root/tools/run-sanitizer-tests.sh" address editor
