@@ -1,6 +1,10 @@
 # JUCE is compiled once, into qv_juce, and everything else links it.
 pkg_check_modules(QV_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 pkg_check_modules(QV_CURL REQUIRED IMPORTED_TARGET libcurl)
+# Every FFT in the product (JUCE's and the convolution's) runs on FFTW's single-precision library. JUCE's
+# "static" switch only means linked at build time rather than opened at run time; the system's shared
+# library is what gets linked.
+pkg_check_modules(QV_FFTW REQUIRED IMPORTED_TARGET fftw3f)
 
 set(QV_JUCE_MODULES
     juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
@@ -19,6 +23,7 @@ set(QV_JUCE_DEFINITIONS
     JUCE_USE_FLAC=1
     JUCE_USE_OGGVORBIS=1
     JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_DSP_USE_STATIC_FFTW=1
     JUCE_JACK=1
     JUCE_ALSA=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
@@ -28,7 +33,8 @@ function(qv_add_juce_library name)
     add_library(${name} STATIC)
     target_link_libraries(${name}
         PRIVATE ${QV_JUCE_MODULES}
-        PUBLIC juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig::QV_CODECS PkgConfig::QV_CURL)
+        PUBLIC juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig::QV_CODECS PkgConfig::QV_CURL
+               PkgConfig::QV_FFTW)
     target_compile_definitions(${name}
         PUBLIC ${QV_JUCE_DEFINITIONS} ${ARGN}
         INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)

@@ -7,6 +7,7 @@ namespace quorvane
 
 // Hands the keyboard focus back to the host window when the editor took it, unless the user types
 // into the focused component. The editor registers it with the desktop; its destructor unregisters.
+// Message thread only.
 class HostKeys : public juce::FocusChangeListener, public juce::MouseListener
 {
 public:
@@ -16,11 +17,16 @@ public:
     // A text editor, or a component marked "qvnKeepKeys", or a child of one.
     static bool keepsKeys(const juce::Component* component);
 
-    void returnFocusToHost() {}
-    void globalFocusChanged(juce::Component*) override {}
-    void mouseDown(const juce::MouseEvent&) override {}
+    void returnFocusToHost();
+    void globalFocusChanged(juce::Component* focused) override;
+    // A click elsewhere in the editor ends typing in a text field.
+    void mouseDown(const juce::MouseEvent& e) override;
 
     juce::Component* editor;
+
+private:
+    // The component is the editor, lies inside it or contains it.
+    bool touchesEditor(const juce::Component* c) const;
 };
 
 } // namespace quorvane

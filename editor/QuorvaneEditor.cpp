@@ -119,7 +119,11 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
     solveButton.onClick = [this] { onSolveClicked(); };
     shuffleButton.onClick = [this] { onRandomTwistsClicked(); };
     dailyButton.onClick = [this] { onDailyClicked(); };
-    randomizeButton.onClick = [this] { randomizeSequence(); };
+    randomizeButton.onClick = [this]
+    {
+        juce::Random random;
+        randomizeSequence(random);
+    };
     patternButton.onClick = [this] { showPatternMenu(); };
 
     rateBox.addItemList({"1/4", "1/8", "1/16"}, 1);
@@ -204,6 +208,8 @@ QuorvaneEditor::~QuorvaneEditor()
     updateNotice.reset();
     consentBar.reset();
     themeDemoTimer.reset();
+    if (tourKeysHost != nullptr)
+        tourKeysHost->removeKeyListener(&tourKeys);
     tour.reset();
     mixPanel.reset();
     videoPanel.reset();

@@ -66,6 +66,8 @@ public:
         juce::TextButton* holdButton = nullptr;
         bool wasOn = false;
         juce::uint32 pressedAtMs = 0;
+        // The millisecond counter; tests replace it.
+        std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
     };
 
     // Layout and canvas painting.
@@ -101,9 +103,14 @@ public:
     juce::PopupMenu buildSizeMenu() const;
     void startTour(bool start);
     void tourAutoStart();
+    std::vector<TourOverlay::Step> buildTourSteps();
+    void themesStepChanged(bool entering);
+    void themeDemoTick();
     void showPatternMenu();
+    static juce::PopupMenu buildPatternMenu();
     void applyPattern(int itemId);
-    void randomizeSequence();
+    // Draws a new pattern from the generator (the button passes a randomly seeded one).
+    void randomizeSequence(juce::Random& random);
 
     // Closing bodies of the overlays, posted to a later turn of the message loop.
     void closeVideoPanelAsync();
@@ -135,6 +142,13 @@ public:
     std::unique_ptr<HostKeys> hostKeys;
     std::unique_ptr<FnTimer> themeDemoTimer;
     std::unique_ptr<FnTimer> tourStartTimer; // owned, so closing the editor first stops it
+    // The THEMES step's demonstration: the theme in force when the tour started, and the theme the
+    // demonstration put on screen last (-1: none yet, or it ended).
+    int tourStartTheme = 0;
+    std::shared_ptr<int> demoTheme = std::make_shared<int>(-1);
+    int themeDemoCounter = 0;
+    TourKeys tourKeys{[this] { return tour.get(); }};
+    juce::Component::SafePointer<juce::Component> tourKeysHost;
     std::unique_ptr<usage::ConsentBar> consentBar;
     std::unique_ptr<UpdateNotice> updateNotice;
     news::Item updateItem;

@@ -55,8 +55,10 @@ private:
     const juce::NormalisableRange<float> finiteRange;
 };
 
-// A switch stores the normalised value as it comes; one that is no legal value is put back at once:
-// NaN to the previous value, anything else outside 0..1 to the nearer end.
+// A switch holds exactly 0 or 1. JUCE's switch stores whatever normalised value it is given, so a host
+// writing 0.86 would read back 0.86, and a state restore finding the switch already on would leave it
+// there (the restore skips a value whose rounded form is unchanged). Every set is put back at once on the
+// step it stands for: NaN to the previous value, anything else to off below one half and on from it.
 class FiniteBoolParameter : public juce::AudioParameterBool
 {
 public:
@@ -70,13 +72,15 @@ protected:
     void valueChanged(bool) override
     {
         const float normalised = self().getValue();
-        if (normalised >= 0.0f && normalised <= 1.0f)
+        if (normalised == 0.0f || normalised == 1.0f)
         {
             lastGood.store(normalised, std::memory_order_relaxed);
             return;
         }
-        self().setValue(std::isnan(normalised) ? lastGood.load(std::memory_order_relaxed)
-                                               : juce::jlimit(0.0f, 1.0f, normalised));
+        if (std::isnan(normalised))
+            self().setValue(lastGood.load(std::memory_order_relaxed));
+        else
+            self().setValue(normalised >= 0.5f ? 1.0f : 0.0f);
     }
 
 private:

@@ -59,7 +59,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // The one program is the current preset, so hosts and validators never list a nameless entry.
+    const juce::String getProgramName(int) override;
     void changeProgramName(int, const juce::String&) override {}
     void releaseResources() override {}
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
@@ -100,6 +101,9 @@ public:
     const std::vector<vox::PitchPoint>& getPitchCurve() const noexcept { return pitchCurve; }
     // Takes the vocal's latest pitch into the notes, keeping earlier edits; returns the notes stored.
     int captureVoxNotes();
+    // The vocal engine for the view: its live records, key detector and meter are atomics, read without
+    // locks.
+    const vox::VoxEngine& getVoxEngine() const noexcept { return voxEngine; }
 
     // Rack string, message thread: the rack's whole setting as text, and back into the parameters.
     juce::String makeRackString() const;

@@ -2,6 +2,7 @@
 
 #include "presets/builtin/BuiltinPresets.h"
 #include "presets/model/CategoryGroup.h"
+#include "presets/model/PresetFieldText.h"
 #include "processor/FxModes.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ProcessingSuspension.h"
@@ -72,6 +73,12 @@ void QuorvaneProcessor::applyPreset(const PresetData& preset)
         applyRackString(preset.rack);
     setPresetName(preset.name);
     stateSerial.fetch_add(1);
+}
+
+const juce::String QuorvaneProcessor::getProgramName(int)
+{
+    const juce::String name = getPresetName();
+    return name.isNotEmpty() ? name : juce::String("Default");
 }
 
 PresetData QuorvaneProcessor::capturePreset(const juce::String& name)
@@ -147,7 +154,8 @@ void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
     ++moveCount;
     recomputeFx();
 
-    const auto restoredName = restored.getProperty(key::preset, "INIT").toString();
+    // The name ends up as one line of the liked and taste files.
+    const auto restoredName = withoutLineBreaks(restored.getProperty(key::preset, "INIT").toString());
     setPresetName(restoredName);
     const auto* builtin = findPresetByName(getBuiltinPresets(), restoredName);
     drumPreset.store(builtin != nullptr && categoryGroup(builtin->category) == drumSoundGroup,
@@ -165,7 +173,8 @@ void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
                             ? leadingInteger(restored.getProperty(key::engine).toString())
                             : oldEngineVersion;
     engineVersion.store(version, std::memory_order_relaxed);
-    voxEngine.setEngineVersion(version);
+    // Only the correction line follows at once; the layer and shimmer lines follow at the next prepare.
+    voxEngine.setCorrectionVersion(version);
     loudnessMatch.enabled = version >= 2;
 
     if (restored.hasProperty(key::loopWav))

@@ -3,9 +3,11 @@
 namespace quorvane::services
 {
 
-bool replaceFileText(const juce::File& file, const juce::String& text)
+namespace
 {
-    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+
+bool writeThrough(const juce::TemporaryFile& temporary, const juce::String& text)
+{
     const auto bytes = text.toRawUTF8();
     const auto size = text.getNumBytesAsUTF8();
 
@@ -27,6 +29,23 @@ bool replaceFileText(const juce::File& file, const juce::String& text)
         return false;
 
     return temporary.overwriteTargetFileWithTemporary();
+}
+
+} // namespace
+
+bool replaceFileText(const juce::File& file, const juce::String& text)
+{
+    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    return writeThrough(temporary, text);
+}
+
+bool replaceFileText(const juce::File& file, const juce::String& text, const juce::String& temporaryExtension)
+{
+    // Hidden and random like JUCE's own temporaries, so two writers never share one.
+    const auto name = "." + file.getFileNameWithoutExtension() + "_temp" +
+                      juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+    const juce::TemporaryFile temporary(file, file.getSiblingFile(name + temporaryExtension));
+    return writeThrough(temporary, text);
 }
 
 } // namespace quorvane::services

@@ -10,4 +10,10 @@ namespace quorvane::services
 // returns false and leaves the old file as it was.
 bool replaceFileText(const juce::File& file, const juce::String& text);
 
+// The same, with a temporary whose extension is the given one (".tmp", say) instead of the
+// target's, for folders whose readers pick up every file of the target's extension: a temporary
+// left behind by a crash must not be read as one of them.
+bool replaceFileText(const juce::File& file, const juce::String& text,
+                     const juce::String& temporaryExtension);
+
 } // namespace quorvane::services

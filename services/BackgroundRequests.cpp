@@ -1,5 +1,7 @@
 #include "BackgroundRequests.h"
 
+#include "InstallationConfig.h"
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +26,43 @@ public:
 private:
     const RequestContext& context;
 };
+
+bool isRedirect(int status) noexcept
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Scheme and authority, lower-cased: "https://host:port".
+juce::String originOf(const juce::String& address)
+{
+    const auto scheme = address.upToFirstOccurrenceOf("://", true, false);
+    const auto authority = address.fromFirstOccurrenceOf("://", false, false)
+                               .upToFirstOccurrenceOf("/", false, false)
+                               .upToFirstOccurrenceOf("?", false, false)
+                               .upToFirstOccurrenceOf("#", false, false);
+    return (scheme + authority).toLowerCase();
+}
+
+constexpr size_t readChunkBytes = 8192;
+
+void readBody(juce::WebInputStream& stream, HttpResult& result, size_t maxBodyBytes,
+              const RequestContext& context)
+{
+    char chunk[readChunkBytes];
+
+    while (result.body.getSize() < maxBodyBytes && !context.shouldStop())
+    {
+        const auto wanted = juce::jmin(sizeof(chunk), maxBodyBytes - result.body.getSize());
+        const int got = stream.read(chunk, (int)wanted);
+
+        if (got <= 0)
+            break;
+
+        result.body.append(chunk, (size_t)got);
+    }
+
+    result.bodyCut = result.body.getSize() >= maxBodyBytes && !stream.isExhausted();
+}
 
 class RequestThread : public juce::Thread
 {
@@ -153,28 +192,131 @@ void RequestContext::cancel()
 HttpResult RequestContext::postJson(const juce::URL& url, const juce::String& body, int connectionTimeoutMs,
                                     int redirectsToFollow)
 {
-    juce::WebInputStream stream(url.withPOSTData(body), false);
-    stream.withExtraHeaders("Content-Type: application/json");
-    stream.withConnectionTimeout(connectionTimeoutMs);
-    stream.withNumRedirectsToFollow(redirectsToFollow);
+    return exchange(url, &body, connectionTimeoutMs, redirectsToFollow, 0);
+}
 
+HttpResult RequestContext::get(const juce::URL& url, int connectionTimeoutMs, int redirectsToFollow,
+                               size_t maxBodyBytes)
+{
+    return exchange(url, nullptr, connectionTimeoutMs, redirectsToFollow, maxBodyBytes);
+}
+
+HttpResult RequestContext::exchange(const juce::URL& url, const juce::String* postBody,
+                                    int connectionTimeoutMs, int redirectsToFollow, size_t maxBodyBytes)
+{
+    const auto first = url.toString(true);
+    auto current = url;
+
+    for (int hop = 0;; ++hop)
     {
-        const juce::ScopedLock guard(streamLock);
+        juce::WebInputStream stream(postBody != nullptr ? current.withPOSTData(*postBody) : current,
+                                    postBody != nullptr);
 
+        if (postBody != nullptr)
+            stream.withExtraHeaders("Content-Type: application/json");
+
+        stream.withConnectionTimeout(connectionTimeoutMs);
+        stream.withNumRedirectsToFollow(0);
+
+        {
+            const juce::ScopedLock guard(streamLock);
+
+            if (shouldStop())
+                return {};
+
+            activeStream = &stream;
+        }
+
+        const auto forget = [this]
+        {
+            const juce::ScopedLock guard(streamLock);
+            activeStream = nullptr;
+        };
+
+        StopListener listener(*this);
+        HttpResult result;
+        result.connected = stream.connect(&listener) && !stream.isError() && !shouldStop();
+        result.status = result.connected ? stream.getStatusCode() : 0;
+
+        if (!result.connected)
+        {
+            forget();
+            return result;
+        }
+
+        if (isRedirect(result.status))
+        {
+            const bool repostable = result.status == 307 || result.status == 308;
+            const auto location = stream.getResponseHeaders()["Location"];
+            forget();
+
+            if (hop >= redirectsToFollow || (postBody != nullptr && !repostable))
+                return result;
+
+            const auto next = redirectTarget(first, current.toString(true), location);
+
+            if (!next.has_value())
+                return result;
+
+            current = juce::URL(*next);
+            continue;
+        }
+
+        if (postBody == nullptr)
+            readBody(stream, result, maxBodyBytes, *this);
+
+        // A cancelled request delivers nothing of what it read.
         if (shouldStop())
-            return {};
+            result = {};
 
-        activeStream = &stream;
+        forget();
+        return result;
+    }
+}
+
+std::optional<juce::String> redirectTarget(const juce::String& firstAddress,
+                                           const juce::String& currentAddress, const juce::String& location)
+{
+    const auto trimmed = location.trim();
+
+    // Any other scheme is refused, not taken for a relative path.
+    const auto beforePath = trimmed.substring(
+        0, trimmed.indexOfAnyOf("/?#") < 0 ? trimmed.length() : trimmed.indexOfAnyOf("/?#"));
+
+    if (trimmed.isEmpty() || (beforePath.containsChar(':') && !trimmed.startsWithIgnoreCase("https://") &&
+                              !trimmed.startsWithIgnoreCase("http://")))
+        return std::nullopt;
+
+    juce::String target;
+
+    if (trimmed.startsWithIgnoreCase("https://") || trimmed.startsWithIgnoreCase("http://"))
+        target = trimmed;
+    else if (trimmed.startsWith("//"))
+        target = currentAddress.upToFirstOccurrenceOf("//", false, false) + trimmed;
+    else if (trimmed.startsWithChar('/'))
+        target = originOf(currentAddress) + trimmed;
+    else
+    {
+        const auto path =
+            currentAddress.upToFirstOccurrenceOf("?", false, false).upToFirstOccurrenceOf("#", false, false);
+        target = path.upToLastOccurrenceOf("/", true, false) + trimmed;
     }
 
-    StopListener listener(*this);
-    HttpResult result;
-    result.connected = stream.connect(&listener) && !stream.isError() && !shouldStop();
-    result.status = result.connected ? stream.getStatusCode() : 0;
+    const auto host = acceptedAddressHost(target.upToFirstOccurrenceOf("#", false, false), true);
 
-    const juce::ScopedLock guard(streamLock);
-    activeStream = nullptr;
-    return result;
+    if (host.isEmpty())
+        return std::nullopt;
+
+    const bool sameHostOverHttps = firstAddress.startsWithIgnoreCase("https://") &&
+                                   target.startsWithIgnoreCase("https://") &&
+                                   host == acceptedAddressHost(firstAddress, true);
+    const bool sameTestOrigin =
+        firstAddress.startsWithIgnoreCase("http://") && originOf(target) == originOf(firstAddress);
+
+    if (!sameHostOverHttps && !sameTestOrigin)
+        return std::nullopt;
+
+    return target;
 }
 
 bool startBackgroundRequest(const juce::String& threadName, std::function<void(RequestContext&)> job)

@@ -1,6 +1,7 @@
 #include "ServiceLifetime.h"
 
 #include "BackgroundRequests.h"
+#include "NewsFeed.h"
 #include "UsageStatistics.h"
 
 #include <juce_events/juce_events.h>
@@ -36,7 +37,10 @@ ServiceLifetime::~ServiceLifetime()
     // The usage state belongs to the message thread; elsewhere the batch's own answer, if it still
     // arrives, settles it.
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
         usage::abandonBatch();
+        news::abandonDownload();
+    }
 }
 
 int ServiceLifetime::instances() noexcept

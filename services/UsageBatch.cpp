@@ -1,5 +1,7 @@
 #include "UsageBatch.h"
 
+#include "JsonText.h"
+
 namespace quorvane::usage
 {
 
@@ -14,7 +16,7 @@ juce::String batchBody(const juce::String& anonymousId, const juce::String& vers
     body->setProperty("os", operatingSystem);
     body->setProperty("host", host);
     body->setProperty("ev", events);
-    return juce::JSON::toString(juce::var(body.release()), true);
+    return services::toJsonLine(juce::var(body.release()));
 }
 
 } // namespace quorvane::usage

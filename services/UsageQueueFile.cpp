@@ -1,6 +1,7 @@
 #include "UsageQueueFile.h"
 
 #include "AtomicFileWrite.h"
+#include "JsonText.h"
 #include "SettingsStore.h"
 
 #include <cmath>
@@ -48,13 +49,13 @@ bool mergeIntoQueueFile(const juce::File& file, const juce::Array<Event>& events
     if (merged.size() > queueFileEventLimit)
         merged.removeRange(0, merged.size() - queueFileEventLimit);
 
-    auto text = juce::JSON::toString(juce::var(merged), true);
+    auto text = services::toJsonLine(juce::var(merged));
 
     while (text.length() > queueFileCharacterLimit && !merged.isEmpty())
     {
         const auto excess = (double)(text.length() - queueFileCharacterLimit) / text.length();
         merged.removeRange(0, juce::jmax(1, (int)std::ceil(excess * merged.size())));
-        text = juce::JSON::toString(juce::var(merged), true);
+        text = services::toJsonLine(juce::var(merged));
     }
 
     return services::replaceFileText(file, text);

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds a test binary with a sanitizer (thread by default, or address) in its own build folder and runs
 # the tests that the sanitizer is for:
-#   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress
-#                  and the key feed;
-#   editor:        the editor tests in-process (construction, overlays, teardown) with leak detection; they
-#                  need a display for their window tests, which skip without one;
+#   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress,
+#                  the key feed, and the vocal engine read by the view while it renders;
+#   editor:        the editor and preset bar tests in-process (construction, overlays, dialogs, teardown)
+#                  with leak detection; they need a display for their window tests, which skip without one;
 #   host:          the processor's fields shared with host threads: state and presets used from a second
-#                  thread beside the editor timer's reads, and the move history beside the render.
+#                  thread beside the editor timer's reads, and the move history beside the render;
 #   all:           every test binary through CTest (address means AddressSanitizer with
 #                  UndefinedBehaviorSanitizer and leak detection here); the window tests need a display.
 # Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor|host|all]
@@ -15,8 +15,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitizer="${1:-thread}"
 suite="${2:-dsp}"
 case "$suite" in
-    dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*' leaks=0 ;;
-    editor) target=qv_tests_plugin filter='EditorTest.*' leaks=1 ;;
+    dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*:VoxEngineThreads.*' leaks=0 ;;
+    editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*' leaks=1 ;;
     host) target=qv_tests_plugin filter='HostThreadState.*:MoveHistory.MovesRecorded*' leaks=0 ;;
     all) target=all filter='' leaks=1 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;

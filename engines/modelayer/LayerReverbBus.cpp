@@ -39,7 +39,7 @@ void LayerReverbBus::prepare(double sampleRate, int blockSize)
     sendRight = send.getWritePointer(1);
 
     for (auto& filter : sendFilter)
-        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass(rate, 200.0f, 0.7071f);
+        filter.setDesign(*juce::dsp::IIR::Coefficients<float>::makeHighPass(rate, 200.0f, 0.7071f));
 
     mix.reset((int)std::floor(0.05 * rate));
 
@@ -47,11 +47,9 @@ void LayerReverbBus::prepare(double sampleRate, int blockSize)
         fdn[i].prepare(rate, fdnSettings[i].decaySeconds, fdnSettings[i].dampingHz,
                        fdnSettings[i].outputGain);
 
-    convolutionSpec = {rate, (juce::uint32)maxBlock, 2};
-    convolution.prepare(convolutionSpec);
-    convolution.reset();
-    convolutionReady = true;
     buildImpulseResponse();
+    jassert(convolution.memoryLength() <= convolutionRingSeconds * rate);
+    convolutionReady = true;
     reset();
 }
 
@@ -73,7 +71,7 @@ void LayerReverbBus::buildImpulseResponse()
     const int predelay = (int)(0.03 * rate);
     const int tail = (int)(4.2 * rate);
     const int fadeIn = (int)(0.004 * rate);
-    juce::AudioBuffer<float> impulse(2, predelay + tail);
+    impulse.setSize(2, predelay + tail);
     impulse.clear();
 
     LayerNoise48 noise{5}; // one generator through both channels
@@ -101,13 +99,7 @@ void LayerReverbBus::buildImpulseResponse()
                           (float)(1.0 / std::sqrt(std::max(energy, 1.0e-12))));
     }
 
-    impulseLength = impulse.getNumSamples();
-    convolution.loadImpulseResponse(std::move(impulse), rate, juce::dsp::Convolution::Stereo::yes,
-                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    // JUCE would hand the new response over on its loader thread and pass the input through until then;
-    // preparing again drains the loader queue and installs it now, so renders start the same every time.
-    convolution.prepare(convolutionSpec);
-    convolution.reset();
+    convolution.prepare(impulse);
 }
 
 void LayerReverbBus::setBlock(const ModeLayerConfig& config) noexcept
@@ -192,17 +184,14 @@ void LayerReverbBus::processBus(juce::AudioBuffer<float>& buffer, int start, int
     const double ring = convolutionRingSeconds * rate;
     if (convolutionReady && reverbIdle < ring && convolutionIdle < ring)
     {
-        juce::dsp::AudioBlock<float> block(send.getArrayOfWritePointers(), 2, 0, (size_t)n);
-        convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
+        convolution.process(send.getArrayOfWritePointers(), 2, n);
         convolutionRunning = true;
-        // Until the built response is live JUCE would return the dry send; that stays silent instead.
-        if (convolution.getCurrentIRSize() == impulseLength)
-            addReturn(buffer, start, n, sendLeft, sendRight, g0, g1);
+        addReturn(buffer, start, n, sendLeft, sendRight, g0, g1);
     }
     else if (convolutionRunning)
     {
-        // Its tail has run out: start clean next time it is selected.
-        convolution.reset();
+        // Its tail has run out. It has heard exact silence for longer than it remembers, so its state is
+        // all zeros already and it starts clean next time without clearing megabytes on the audio thread.
         convolutionRunning = false;
     }
 }

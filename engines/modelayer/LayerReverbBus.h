@@ -1,10 +1,12 @@
 #pragma once
 
+#include "processor/dsp/FilterDesign.h"
+
 #include "processor/cube/ModeLayerConfig.h"
 #include "processor/dsp/FdnReverb.h"
+#include "processor/dsp/PartitionedConvolution.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
@@ -25,11 +27,12 @@ public:
     void prepare(double sampleRate, int blockSize);
     void reset() noexcept;
 
-    // Makes the convolution's impulse response and switches the convolution to it before returning, so the
-    // first block already hears the reverb. Message thread only, while nothing renders.
+    // Makes the convolution's impulse response and partitions the convolution for it before returning, so
+    // the first block already hears the reverb. Allocates: message thread only, while nothing renders.
     void buildImpulseResponse();
-    int builtImpulseLength() const noexcept { return impulseLength; }
-    int liveImpulseLength() const noexcept { return convolution.getCurrentIRSize(); }
+    int builtImpulseLength() const noexcept { return impulse.getNumSamples(); }
+    int liveImpulseLength() const noexcept { return convolution.impulseLength(); }
+    const juce::AudioBuffer<float>& impulseResponse() const noexcept { return impulse; }
 
     void setBlock(const ModeLayerConfig& config) noexcept;
 
@@ -59,7 +62,7 @@ private:
 
     double rate = 44100.0;
     int maxBlock = 0;
-    std::array<juce::dsp::IIR::Filter<float>, 2> sendFilter; // 200 Hz high-pass
+    std::array<FixedIir, 2> sendFilter; // 200 Hz high-pass
     juce::AudioBuffer<float> send, fdnBuffer;
     float* sendLeft = nullptr;
     float* sendRight = nullptr;
@@ -69,10 +72,8 @@ private:
     int reverbIdle = idleCap;
     std::array<FdnReverb, 3> fdn;
     std::array<int, 3> fdnIdle{idleCap, idleCap, idleCap};
-    juce::dsp::ConvolutionMessageQueue loaderQueue{64};
-    juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{512}, loaderQueue};
-    juce::dsp::ProcessSpec convolutionSpec{44100.0, 32, 2};
-    int impulseLength = 0;
+    juce::AudioBuffer<float> impulse;
+    PartitionedConvolution convolution;
     int convolutionIdle = idleCap;
     bool convolutionRunning = false;
     bool convolutionReady = false;

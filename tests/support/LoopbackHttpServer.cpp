@@ -1,6 +1,9 @@
 #include "LoopbackHttpServer.h"
 
+#include <sys/socket.h>
+
 #include <memory>
+#include <optional>
 
 namespace quorvane::test
 {
@@ -20,6 +23,16 @@ const char* reasonPhrase(int status)
         return "OK";
     case 204:
         return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 404:
         return "Not Found";
     case 500:
@@ -29,7 +42,29 @@ const char* reasonPhrase(int status)
     }
 }
 
+// A write that fails instead of raising SIGPIPE when the client has gone.
+int writeQuietly(juce::StreamingSocket& connection, const void* data, int size)
+{
+    return (int)::send(connection.getRawSocketHandle(), data, (size_t)size, MSG_NOSIGNAL);
+}
+
 } // namespace
+
+LoopbackAnswer LoopbackAnswer::text(int status, const juce::String& bodyText)
+{
+    LoopbackAnswer answer;
+    answer.status = status;
+    answer.body.append(bodyText.toRawUTF8(), bodyText.getNumBytesAsUTF8());
+    return answer;
+}
+
+LoopbackAnswer LoopbackAnswer::redirect(int status, const juce::String& location)
+{
+    LoopbackAnswer answer;
+    answer.status = status;
+    answer.headers.emplace_back("Location", location);
+    return answer;
+}
 
 juce::String RecordedRequest::header(const juce::String& name) const
 {
@@ -85,6 +120,12 @@ void LoopbackHttpServer::queueStatuses(std::initializer_list<int> statuses)
 void LoopbackHttpServer::setStalling(bool shouldStall)
 {
     stalling = shouldStall;
+}
+
+void LoopbackHttpServer::setAnswer(const juce::String& path, LoopbackAnswer answer)
+{
+    const juce::ScopedLock guard(lock);
+    answers[path] = std::move(answer);
 }
 
 std::vector<RecordedRequest> LoopbackHttpServer::requests() const
@@ -225,10 +266,65 @@ void LoopbackHttpServer::serve(juce::StreamingSocket& connection)
             return;
     }
 
-    const int status = nextStatus();
-    const auto answer = "HTTP/1.1 " + juce::String(status) + " " + reasonPhrase(status) +
-                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    connection.write(answer.toRawUTF8(), (int)answer.getNumBytesAsUTF8());
+    std::optional<LoopbackAnswer> answer;
+
+    {
+        const juce::ScopedLock guard(lock);
+        const auto found = answers.find(received.back().path);
+
+        if (found != answers.end())
+            answer = found->second;
+    }
+
+    if (!answer.has_value())
+    {
+        answer = LoopbackAnswer{};
+        answer->status = nextStatus();
+    }
+
+    if (answer->endless)
+    {
+        sendEndless(connection, *answer);
+        return;
+    }
+
+    auto reply = "HTTP/1.1 " + juce::String(answer->status) + " " + reasonPhrase(answer->status) +
+                 "\r\nContent-Length: " + juce::String((juce::int64)answer->body.getSize()) + "\r\n";
+
+    for (const auto& [name, value] : answer->headers)
+        reply << name << ": " << value << "\r\n";
+
+    reply << "Connection: close\r\n\r\n";
+    writeQuietly(connection, reply.toRawUTF8(), (int)reply.getNumBytesAsUTF8());
+
+    if (answer->body.getSize() > 0)
+        writeQuietly(connection, answer->body.getData(), (int)answer->body.getSize());
+}
+
+void LoopbackHttpServer::sendEndless(juce::StreamingSocket& connection, const LoopbackAnswer& answer)
+{
+    const juce::String head = "HTTP/1.1 " + juce::String(answer.status) + " " + reasonPhrase(answer.status) +
+                              "\r\nConnection: close\r\n\r\n";
+    connection.write(head.toRawUTF8(), (int)head.getNumBytesAsUTF8());
+
+    // Until the client closes (the write fails) or the server stops; each wait is short so that a
+    // client that reads nothing more does not hold the server for long.
+    while (!threadShouldExit() && answer.body.getSize() > 0)
+    {
+        if (connection.waitUntilReady(false, 200) != 1)
+        {
+            if (connection.waitUntilReady(true, 0) == 1)
+                break; // the client closed its side
+            continue;
+        }
+
+        const int wrote = writeQuietly(connection, answer.body.getData(), (int)answer.body.getSize());
+
+        if (wrote <= 0)
+            break;
+
+        endlessSent += (std::size_t)wrote;
+    }
 }
 
 } // namespace quorvane::test

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -247,6 +250,29 @@ TEST_F(Vst3EndToEnd, RendersFiniteAudioInEveryMode)
     instance->releaseResources();
 }
 
+TEST_F(Vst3EndToEnd, VocalChainReportsTheLatencyOfTheOtherModes)
+{
+    auto instance = load(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 512);
+    auto* mode = ownParameters(*instance)[8];
+    juce::AudioBuffer<float> buffer(2, 512);
+    const auto latencyIn = [&](int m)
+    {
+        mode->setValueNotifyingHost((float)m / 8.0f);
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            render(*instance, buffer);
+        }
+        quorvane::test::pumpMessagesFor(50);
+        return instance->getLatencySamples();
+    };
+    const int plain = latencyIn(0);
+    EXPECT_EQ(latencyIn(7), plain); // the tuned voice's half-window delay is not reported
+    instance->releaseResources();
+}
+
 TEST_F(Vst3EndToEnd, StateRoundTripsIntoAFreshInstance)
 {
     auto first = load();
@@ -270,6 +296,57 @@ TEST_F(Vst3EndToEnd, StateRoundTripsIntoAFreshInstance)
     juce::MemoryBlock again;
     second->getStateInformation(again);
     EXPECT_EQ(again, state);
+}
+
+// A scrambled cube in a mode whose reverb is the convolution: two fresh instances given the same state
+// render the same audio bit for bit, reverb tail included.
+TEST_F(Vst3EndToEnd, ScrambledRenderIsReproducibleFromAFreshInstance)
+{
+    auto renderFresh = [this]
+    {
+        auto instance = load(48000.0, 32);
+        EXPECT_NE(instance, nullptr);
+        juce::AudioBuffer<float> out(2, 48000);
+        if (instance == nullptr)
+            return out;
+        const auto host = HostState::unwrap(save(*instance));
+        auto xml = host.pluginXml();
+        EXPECT_NE(xml, nullptr);
+        if (xml == nullptr)
+            return out;
+        xml->setAttribute("moves", "0 4 7 10 13 16 2 5 8 11 14 17 1 3 6 9 12 15 0 4");
+        paramElement(*xml, "fxMode")->setAttribute("value", "2"); // AFTER HOURS
+        paramElement(*xml, "intensity")->setAttribute("value", "100");
+        restore(*instance, host.with(*xml));
+        instance->prepareToPlay(48000.0, 32);
+        juce::Random random(21);
+        for (int pos = 0; pos < out.getNumSamples(); pos += 32)
+        {
+            juce::AudioBuffer<float> block(2, 32);
+            for (int i = 0; i < 32; ++i)
+            {
+                const float x = pos < 4800 ? random.nextFloat() - 0.5f : 0.0f; // a burst, then its tail
+                block.setSample(0, i, x);
+                block.setSample(1, i, -x);
+            }
+            render(*instance, block);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom(ch, pos, block, ch, 0, 32);
+        }
+        instance->releaseResources();
+        return out;
+    };
+    const auto first = renderFresh();
+    const auto second = renderFresh();
+    double tail = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < first.getNumSamples(); ++i)
+        {
+            ASSERT_EQ(first.getSample(ch, i), second.getSample(ch, i)) << ch << " " << i;
+            if (i > 9600)
+                tail += std::abs(first.getSample(ch, i));
+        }
+    EXPECT_GT(tail, 0.0) << "the reverb tail rings after the burst";
 }
 
 TEST_F(Vst3EndToEnd, StateBlockIsTheParameterTreeWithItsProperties)
@@ -417,6 +494,102 @@ TEST_F(Vst3EndToEnd, ForeignOrBrokenBlocksChangeNothingAndNeverCrash)
         EXPECT_NEAR(ownParameters(*instance)[0]->getValue(), 0.6f, 1e-6f);
     }
     expectFiniteRender(*instance);
+}
+
+// Hosts and validators read the program list through the component's unit information: its one
+// program always has a name (JUCE's host lists no programs for a plug-in with a single one).
+TEST_F(Vst3EndToEnd, ItsOneProgramIsNamedAfterTheCurrentPreset)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    struct FindComponent : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance->getExtensions(visitor);
+    auto* component = visitor.component;
+    ASSERT_NE(component, nullptr);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ(component->queryInterface(Steinberg::Vst::IUnitInfo::iid, (void**)&units),
+              Steinberg::kResultOk);
+    ASSERT_NE(units, nullptr);
+
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), Steinberg::kResultOk);
+    ASSERT_EQ(list.programCount, 1);
+    const auto programName = [&]
+    {
+        Steinberg::Vst::String128 name{};
+        EXPECT_EQ(units->getProgramName(list.id, 0, name), Steinberg::kResultOk);
+        return juce::String(
+            juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name)));
+    };
+    EXPECT_EQ(programName(), "INIT");
+    EXPECT_EQ(programName(), "INIT");
+    units->release();
+}
+
+// A switch or a stepped parameter holds exactly one of its steps whatever the host sends, so a saved
+// state always comes back exactly, in any order of setting, saving, moving and restoring.
+TEST_F(Vst3EndToEnd, EveryParameterComesBackExactlyAfterItWasMovedAway)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 256);
+    const auto params = ownParameters(*instance);
+    juce::AudioBuffer<float> buffer(2, 256);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        juce::Random random(1000 + round);
+        std::vector<size_t> order(params.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        const auto scramble = [&]
+        {
+            for (size_t i = order.size() - 1; i > 0; --i)
+                std::swap(order[i], order[(size_t)random.nextInt((int)i + 1)]);
+            for (auto i : order)
+                params[i]->setValueNotifyingHost(random.nextFloat());
+            // Odd rounds hand the values over through the audio path, even ones through the controller.
+            if (round % 2 == 1)
+            {
+                buffer.clear();
+                render(*instance, buffer);
+            }
+        };
+
+        scramble();
+        const auto state = save(*instance);
+        restore(*instance, state);
+        std::vector<float> saved;
+        for (auto* p : params)
+            saved.push_back(p->getValue());
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            if (params[i]->getNumSteps() == 2)
+            {
+                ASSERT_TRUE(saved[i] == 0.0f || saved[i] == 1.0f)
+                    << params[i]->getName(100) << " holds " << saved[i] << " in round " << round;
+            }
+        }
+
+        scramble();
+        restore(*instance, state);
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            const float back = params[i]->getValue();
+            if (params[i]->isDiscrete())
+                EXPECT_EQ(back, saved[i]) << params[i]->getName(100) << " in round " << round;
+            else
+                EXPECT_NEAR(back, saved[i], 1e-6f) << params[i]->getName(100) << " in round " << round;
+        }
+        EXPECT_EQ(HostState::unwrap(save(*instance)).pluginBlock, HostState::unwrap(state).pluginBlock)
+            << "round " << round;
+    }
+    instance->releaseResources();
 }
 
 // The host opens the plug-in's own editor window, which keeps the canvas's aspect ratio.

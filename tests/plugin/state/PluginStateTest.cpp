@@ -515,5 +515,34 @@ TEST(PluginState, NonFiniteHostValuesLeaveParametersWhereTheyWere)
     EXPECT_FLOAT_EQ(h.get("mix"), 0.0f);
 }
 
+// A switch only ever holds 0 or 1, whichever way a value arrives, and a restore lands exactly on it.
+TEST(PluginState, SwitchesHoldExactlyOffOrOn)
+{
+    const struct
+    {
+        float sent;
+        float held;
+    } cases[] = {{0.86f, 1.0f}, {0.5f, 1.0f},  {0.4999f, 0.0f},
+                 {0.14f, 0.0f}, {1e-7f, 0.0f}, {0.9999999f, 1.0f}};
+    for (const char* id : {"dry", "loopOn", "rackOn", "eqAuto", "b7On", "b7Dyn"})
+        for (const auto& c : cases)
+        {
+            ProcessorHarness h;
+            auto* param = h.processor->getParameterTree().getParameter(id);
+            ASSERT_NE(param, nullptr) << id;
+            param->setValue(c.sent); // the host's automation path
+            EXPECT_EQ(param->getValue(), c.held) << id << " " << c.sent;
+            param->setValueNotifyingHost(1.0f - c.held);
+            param->setValueNotifyingHost(c.sent);
+            EXPECT_EQ(param->getValue(), c.held) << id << " " << c.sent;
+
+            // A saved "on" restored over a switch that is on but was sent 0.86 by the old rule.
+            const auto state = test::saveState(*h.processor);
+            param->setValue(c.held == 1.0f ? 0.7f : 0.3f);
+            test::restoreState(*h.processor, state);
+            EXPECT_EQ(param->getValue(), c.held) << id << " " << c.sent;
+        }
+}
+
 } // namespace
 } // namespace quorvane
