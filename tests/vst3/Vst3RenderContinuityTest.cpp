@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -69,12 +70,14 @@ protected:
         p.setStateInformation(result.getData(), (int)result.getSize());
     }
 
-    std::vector<float> render(juce::AudioPluginInstance& p, int blocks)
+    // Renders the given number of blocks, or, with `until`, blocks until it holds.
+    std::vector<float> render(juce::AudioPluginInstance& p, int blocks,
+                              const std::function<bool()>& until = {})
     {
         std::vector<float> out;
         juce::AudioBuffer<float> buffer(2, block);
         juce::MidiBuffer midi;
-        for (int b = 0; b < blocks; ++b)
+        for (int b = 0; until ? !until() : b < blocks; ++b)
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < block; ++i)
@@ -94,7 +97,7 @@ protected:
 // Hosts save the state for autosave and undo while they render: the audio must not notice.
 TEST_F(Vst3RenderContinuity, StateSavedEveryTenMillisecondsLeavesTheRenderUnchanged)
 {
-    constexpr int blocks = 400;
+    constexpr int wantedSaves = 10;
     auto quiet = load();
     auto saved = load();
     ASSERT_NE(quiet, nullptr);
@@ -105,18 +108,17 @@ TEST_F(Vst3RenderContinuity, StateSavedEveryTenMillisecondsLeavesTheRenderUnchan
         p->prepareToPlay(rate, block);
     }
 
-    const auto expected = render(*quiet, blocks);
-
-    // As in a host: the render on its own thread, the saves on the message thread.
+    // As in a host: the render on its own thread, the saves on the message thread, until enough saves
+    // happened during the render.
     std::atomic<bool> rendering{true};
+    std::atomic<int> saves{0};
     std::vector<float> heard;
     std::thread audio(
         [&]
         {
-            heard = render(*saved, blocks);
+            heard = render(*saved, 0, [&] { return saves.load() >= wantedSaves; });
             rendering = false;
         });
-    int saves = 0;
     while (rendering)
     {
         juce::MemoryBlock state;
@@ -126,7 +128,7 @@ TEST_F(Vst3RenderContinuity, StateSavedEveryTenMillisecondsLeavesTheRenderUnchan
     }
     audio.join();
 
-    EXPECT_GT(saves, 3);
+    const auto expected = render(*quiet, (int)heard.size() / block);
     ASSERT_EQ(heard.size(), expected.size());
     int differing = 0;
     for (size_t i = 0; i < heard.size(); ++i)
