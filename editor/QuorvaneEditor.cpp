@@ -1,5 +1,6 @@
 #include "QuorvaneEditor.h"
 
+#include "processor/FxModes.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
 #include "visuals/ThemePalette.h"
@@ -171,9 +172,9 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
 
     setLowerPanel();
     const int mode = fxMode();
-    if (mode != 7)
+    if (mode != vocalChainMode)
         lastCubeMode = mode;
-    setVocalMode(mode == 7);
+    setVocalMode(mode == vocalChainMode);
 
     timerCallback();
     startTimer(timerPeriodMs);

@@ -1,5 +1,6 @@
 #include "QuorvaneEditor.h"
 
+#include "processor/FxModes.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
 #include "visuals/ThemePalette.h"
@@ -43,10 +44,10 @@ void QuorvaneEditor::timerCallback()
 
     {
         const int mode = fxMode();
-        if (mode != 7)
+        if (mode != vocalChainMode)
             lastCubeMode = mode;
-        if ((mode == 7) != vocalMode)
-            setVocalMode(mode == 7);
+        if ((mode == vocalChainMode) != vocalMode)
+            setVocalMode(mode == vocalChainMode);
     }
 
     const int serial = processor.stateSerial.load();
