@@ -3,6 +3,7 @@
 #include "BackgroundRequests.h"
 #include "NewsFeed.h"
 #include "UsageStatistics.h"
+#include "presets/packs/PackCatalogue.h"
 
 #include <juce_events/juce_events.h>
 
@@ -40,6 +41,8 @@ ServiceLifetime::~ServiceLifetime()
     {
         usage::abandonBatch();
         news::abandonDownload();
+        packs::releaseCatalogueCallbackQueue();
+        packs::releasePackCatalogue();
     }
 }
 
