@@ -3,7 +3,7 @@
 # the tests that the sanitizer is for:
 #   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress
 #                  and the key feed;
-#   editor:        the editor and preset bar tests in-process (construction, overlays, dialogs, teardown)
+#   editor:        the editor, preset bar and pack store tests in-process (construction, overlays, dialogs, teardown)
 #                  with leak detection; they need a display for their window tests, which skip without one.
 # Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor]
 set -euo pipefail
@@ -12,7 +12,7 @@ sanitizer="${1:-thread}"
 suite="${2:-dsp}"
 case "$suite" in
     dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*' leaks=0 ;;
-    editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*' leaks=1 ;;
+    editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*:PackStore*' leaks=1 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;
 esac
 build="${QV_SANITIZER_BUILD_DIR:-$root/build-$sanitizer}"

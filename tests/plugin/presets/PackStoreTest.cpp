@@ -1,6 +1,7 @@
 #include "PackStoreFixture.h"
 
 #include "presets/packs/StoreDrawing.h"
+#include "services/ServiceLifetime.h"
 
 namespace quorvane::test
 {
@@ -291,6 +292,58 @@ TEST_F(PackStoreTest, PicturesComeFromTheServerThenFromDiskAndOnlyTheLastStoreLi
     pumpMessagesFor(50);
     EXPECT_EQ(server.requestCount(), before);
     EXPECT_TRUE(dataFolder().getChildFile("cache/cubes/a.png").existsAsFile());
+}
+
+} // namespace
+} // namespace quorvane::test
+
+namespace quorvane::test
+{
+namespace
+{
+
+TEST_F(PackStoreTest, LastInstanceReleasesCatalogueCallbacksPicturesAndTypeface)
+{
+    useService(server);
+    juce::Image picture(juce::Image::ARGB, 32, 32, true);
+    picture.clear(picture.getBounds(), juce::Colours::white);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(picture, png);
+    LoopbackAnswer answer;
+    answer.body = png.getMemoryBlock();
+    server.setAnswer("/packs/cubes/a.png", answer);
+    server.setAnswer("/packs.json", LoopbackAnswer::text(200, "{\"packs\": [" + pack(1, "a") + "]}"));
+
+    {
+        const services::ServiceLifetime instance;
+        auto& s = makeStore();
+        ASSERT_TRUE(pumpMessagesUntil([&] { return s.grid.tiles.size() == 1; }, 8000));
+        snapshot(s);
+        ASSERT_TRUE(pumpMessagesUntil([] { return packs::cubeImage("a").isValid(); }, 8000));
+
+        // A second catalogue request and a picture download wait when the last instance goes.
+        packs::releasePackCatalogue();
+        server.setStalling(true);
+        int late = 0;
+        packs::loadCatalogue([&](const std::vector<packs::Pack>&, bool) { ++late; });
+        packs::cubeImage("b");
+        ASSERT_TRUE(server.waitForRequests(3, 5000)); // one connection at a time: "b" waits behind it
+        EXPECT_EQ(packs::pendingCubeDownloads(), 1);
+        store.reset();
+        EXPECT_TRUE(packs::cubeImageCache().onArrival == nullptr);
+    }
+
+    server.setStalling(false);
+    pumpMessagesFor(100);
+    EXPECT_EQ(services::runningBackgroundRequests(), 0);
+    EXPECT_EQ(packs::pendingCubeDownloads(), 0);
+    EXPECT_TRUE(packs::cubeImageCache().images.empty());
+
+    // A later store starts afresh: the catalogue is asked again.
+    const auto before = server.requestCount();
+    auto& again = makeStore();
+    ASSERT_TRUE(pumpMessagesUntil([&] { return again.grid.tiles.size() == 1; }, 8000));
+    EXPECT_EQ(server.requestCount(), before + 1);
 }
 
 } // namespace
