@@ -7,9 +7,9 @@
 namespace
 {
 
-// One 33-ms tick of the pack store at 1080 x 860 drawn at scale 1.6: the timer's step, then a paint of the
-// whole store (more than the tick repaints, so an upper bound), with 15 tiles in view, every other one
-// with a 360-pixel picture and the rest with the placeholder face; optionally with a card open.
+// One 33-ms tick of the pack store at 1080 x 860 drawn at scale 1.6: the timer's step, then a paint of what
+// it repaints, with 15 tiles in view, every other one with a 360-pixel picture and the rest with the
+// placeholder face; optionally with a card open (the tiles under it still repaint).
 void packStoreTick(benchmark::State& state)
 {
     const bool cardOpen = state.range(0) != 0;
@@ -52,11 +52,29 @@ void packStoreTick(benchmark::State& state)
 
     juce::Image image(juce::Image::ARGB, juce::roundToInt(1080 * scale), juce::roundToInt(860 * scale), true);
 
+    // What the tick repaints: the tiles in view, or with the card open only its cube area (the scrim only
+    // while the card animates; it has settled here).
+    juce::RectangleList<int> dirty;
+    for (auto* tile : store.grid.tiles)
+        if (!cardOpen && tile->getBounds().intersects(store.viewport.getViewArea()))
+            dirty.add(store.getLocalArea(&store.grid, tile->getBounds())
+                          .getIntersection(store.viewport.getBounds()));
+    if (cardOpen)
+        dirty.add(store.getLocalArea(&store.detail, store.detail.cubeArea().expanded(20.0f).toNearestInt()));
+
+    // Once before measuring: the pictures that do not move are made on the first paint.
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        store.paintEntireComponent(g, false);
+    }
+
     for (auto _ : state)
     {
         store.timerCallback();
         juce::Graphics g(image);
         g.addTransform(juce::AffineTransform::scale(scale));
+        g.reduceClipRegion(dirty);
         store.paintEntireComponent(g, false);
         benchmark::DoNotOptimize(image.getPixelData());
     }

@@ -5,6 +5,8 @@
 #include "presets/packs/StoreDrawing.h"
 #include "services/InstallationConfig.h"
 
+#include <cmath>
+
 namespace quorvane
 {
 
@@ -100,11 +102,30 @@ PackStore::~PackStore()
 void PackStore::paint(juce::Graphics& g)
 {
     const auto W = (float)getWidth();
-    g.fillAll(colours::background);
+    // Background and header glow do not move: drawn once per size and pixel scale, then copied.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = juce::String(getWidth()) + "x" + juce::String(getHeight()) + juce::String(scale);
 
-    g.setGradientFill(juce::ColourGradient(colours::headerGlow, W / 2, -40.0f,
-                                           juce::Colours::transparentBlack, W / 2, 520.0f, true));
-    g.fillAll();
+    if (key != backdropKey)
+    {
+        backdropKey = key;
+        backdrop = juce::Image(juce::Image::RGB, juce::jmax(1, (int)std::ceil(W * scale)),
+                               juce::jmax(1, (int)std::ceil((float)getHeight() * scale)), false);
+        juce::Graphics b(backdrop);
+        b.addTransform(juce::AffineTransform::scale(scale));
+        b.fillAll(colours::background);
+        // Past its radius the glow is transparent: fill only the square that holds its circle.
+        b.setGradientFill(juce::ColourGradient(colours::headerGlow, W / 2, -40.0f,
+                                               juce::Colours::transparentBlack, W / 2, 520.0f, true));
+        b.fillRect(juce::Rectangle<float>(W / 2 - 560.0f, -600.0f, 1120.0f, 1120.0f)
+                       .getIntersection(getLocalBounds().toFloat()));
+    }
+
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(backdrop, juce::AffineTransform::scale(1.0f / scale));
+    }
 
     auto header = getLocalBounds().reduced(margin, 0).withHeight(96).withTrimmedTop(18);
     const auto title = header.removeFromTop(36);
@@ -213,7 +234,9 @@ void PackStore::repaintTiles()
 {
     const auto visible = viewport.getViewArea();
 
-    for (auto* tile : grid.tiles)
+    // Under an open card only its cube moves; the tiles behind the scrim wait until it closes.
+    for (auto* tile : detail.isVisible() ? juce::Array<Tile*>()
+                                         : juce::Array<Tile*>(grid.tiles.begin(), grid.tiles.size()))
         if (!visible.isEmpty() && !tile->getBounds().isEmpty() && tile->getBounds().intersects(visible))
             tile->repaint();
 
@@ -292,34 +315,18 @@ juce::String PackStore::Tile::infoText(const pk::Pack& pack)
     return countPart + tagPart;
 }
 
-void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down)
+void PackStore::Tile::paintFace(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour,
+                                bool highlighted)
 {
-    if (!store.hasPack(index))
-        return;
-
-    const auto& pack = store.packs[(size_t)index];
-    float x = 1.0f, y = highlighted ? -2.0f : 1.0f;
-    float G = (float)juce::jmax(getWidth() - 2, 0), Ht = (float)juce::jmax(getHeight() - 2, 0);
-
-    if (down)
-    {
-        x += 2.0f;
-        y += 2.0f;
-        G = juce::jmax(G - 4.0f, 0.0f);
-        Ht = juce::jmax(Ht - 4.0f, 0.0f);
-    }
-
-    const juce::Rectangle<float> r(x, y, G, Ht);
-    const float B = y + Ht;
-
+    const float x = r.getX(), y = r.getY(), G = r.getWidth(), Ht = r.getHeight(), B = r.getBottom();
     {
         juce::Graphics::ScopedSaveState saved(g);
         juce::Path shape;
         shape.addRoundedRectangle(r, 10.0f);
         g.reduceClipRegion(shape);
 
-        juce::ColourGradient base(pack.color, x, y, colours::tileEnd, x + 0.35f * G, B, false);
-        base.addColour(0.62, pack.color.interpolatedWith(colours::tileEnd, 0.65f));
+        juce::ColourGradient base(colour, x, y, colours::tileEnd, x + 0.35f * G, B, false);
+        base.addColour(0.62, colour.interpolatedWith(colours::tileEnd, 0.65f));
         g.setGradientFill(base);
         g.fillRect(r);
 
@@ -354,6 +361,48 @@ void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down
             g.setColour(colours::gold);
             g.drawRoundedRectangle(r.reduced(1.0f), 10.0f, 2.0f);
         }
+    }
+}
+
+void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    if (!store.hasPack(index))
+        return;
+
+    const auto& pack = store.packs[(size_t)index];
+    float x = 1.0f, y = highlighted ? -2.0f : 1.0f;
+    float G = (float)juce::jmax(getWidth() - 2, 0), Ht = (float)juce::jmax(getHeight() - 2, 0);
+
+    if (down)
+    {
+        x += 2.0f;
+        y += 2.0f;
+        G = juce::jmax(G - 4.0f, 0.0f);
+        Ht = juce::jmax(Ht - 4.0f, 0.0f);
+    }
+
+    const juce::Rectangle<float> r(x, y, G, Ht);
+
+    // The face does not move between ticks: it is drawn once per size, state, colour and pixel scale.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = juce::String(getWidth()) + "x" + juce::String(getHeight()) + (highlighted ? "h" : "") +
+                     (down ? "d" : "") + juce::String(scale) + pack.color.toString();
+
+    if (key != faceKey)
+    {
+        faceKey = key;
+        face = juce::Image(juce::Image::ARGB, juce::jmax(1, (int)std::ceil((float)getWidth() * scale)),
+                           juce::jmax(1, (int)std::ceil((float)getHeight() * scale)), true);
+        juce::Graphics faceGraphics(face);
+        faceGraphics.addTransform(juce::AffineTransform::scale(scale));
+        paintFace(faceGraphics, r, pack.color, highlighted);
+    }
+
+    // Drawn pixel for pixel (only the sub-pixel offset of the tile differs), so no filtering is needed.
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(face, juce::AffineTransform::scale(1.0f / scale));
     }
 
     const float S = (highlighted ? 0.9f : 0.84f) * G;

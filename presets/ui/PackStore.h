@@ -58,6 +58,14 @@ public:
 
         PackStore& store;
         int index;
+
+    private:
+        // Base, glow, stripes, shade and the hover outline of the tile rectangle.
+        static void paintFace(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour,
+                              bool highlighted);
+
+        juce::Image face;
+        juce::String faceKey;
     };
 
     // The card of one pack: cube, texts, "Hear it" buttons and what the pack holds.
@@ -86,6 +94,11 @@ public:
         juce::OwnedArray<juce::TextButton> hearButtons;
         std::vector<PresetData> presets;
         int buttonRows = 0; // rows the last layout used
+
+    private:
+        // The card's shadow is a blur of its whole shape: made once per size, colour and pixel scale.
+        juce::Image shadow;
+        juce::String shadowKey;
     };
 
     PackStore();
@@ -128,6 +141,9 @@ public:
 
 private:
     void stepDetailAnimation();
+
+    juce::Image backdrop;
+    juce::String backdropKey;
     bool hasPack(int index) const { return index >= 0 && index < (int)packs.size(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PackStore)

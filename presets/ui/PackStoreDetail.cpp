@@ -128,7 +128,24 @@ void PackStore::Detail::paint(juce::Graphics& g)
 
     juce::Path shape;
     shape.addRoundedRectangle(0.5f, 0.5f, (float)juce::jmax(w - 1, 0), (float)juce::jmax(h - 1, 0), 20.0f);
-    juce::DropShadow(colour.withAlpha((juce::uint8)89), 40, {}).drawForPath(g, shape);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = juce::String(w) + "x" + juce::String(h) + juce::String(scale) + colour.toString();
+
+    if (key != shadowKey)
+    {
+        shadowKey = key;
+        shadow = juce::Image(juce::Image::ARGB, juce::jmax(1, (int)std::ceil((float)w * scale)),
+                             juce::jmax(1, (int)std::ceil((float)h * scale)), true);
+        juce::Graphics shadowGraphics(shadow);
+        shadowGraphics.addTransform(juce::AffineTransform::scale(scale));
+        juce::DropShadow(colour.withAlpha((juce::uint8)89), 40, {}).drawForPath(shadowGraphics, shape);
+    }
+
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(shadow, juce::AffineTransform::scale(1.0f / scale));
+    }
     g.setColour(colours::cardFill);
     g.fillPath(shape);
 
