@@ -30,8 +30,14 @@ Dialog waitForDialog()
 // The open popup menu's window: modal, and no dialog.
 Menu waitForMenu()
 {
+    // A menu being dismissed can stay modal for a moment after its window has gone: wait for a shown one.
     pumpMessagesUntil(
-        [] { return modalWindow() != nullptr && dynamic_cast<juce::AlertWindow*>(modalWindow()) == nullptr; },
+        []
+        {
+            auto* w = modalWindow();
+            return w != nullptr && dynamic_cast<juce::AlertWindow*>(w) == nullptr && w->isShowing() &&
+                   w->getPeer() != nullptr;
+        },
         10000);
     pumpMessagesFor(30);
     return Menu(modalWindow());
