@@ -271,6 +271,7 @@ TEST_F(PackStoreTest, CardOfAPackThatWentAwayPaintsAndPlaysNothingWhileItCloses)
 
     // The catalogue shrinks under the open card (as a fresh delivery would).
     s.packs.resize(1);
+    s.packs.shrink_to_fit(); // so that AddressSanitizer sees a read past the list
     s.rebuildTiles();
     EXPECT_EQ(s.detailTarget, 0.0f);
     EXPECT_EQ(s.detail.index, 1);
