@@ -255,7 +255,7 @@ TEST_F(PackStoreTest, RemotePreviewsPassThePresetGuardsIntoTheProcessor)
     ASSERT_EQ(names.size(), 4u);
     EXPECT_FALSE(names[3].containsAnyOf("\r\n"));
     EXPECT_TRUE(names[3].startsWith("Two"));
-    EXPECT_EQ(h.processor->presetName, names[3]);
+    EXPECT_EQ(h.processor->getPresetName(), names[3]);
 }
 
 TEST_F(PackStoreTest, CardOfAPackThatWentAwayPaintsAndPlaysNothingWhileItCloses)
