@@ -157,8 +157,8 @@ void PresetGrid::buildCategories(const juce::StringArray& liked)
     {
         const auto& preset = presetAt(i);
         const int group = presetGroup(preset);
-        if (hasSearch() && !matchesSearch(preset.name, searchText) && !matchesSearch(preset.category, searchText) &&
-            !matchesSearch(groupTitle(group), searchText))
+        if (hasSearch() && !matchesSearch(preset.name, searchText) &&
+            !matchesSearch(preset.category, searchText) && !matchesSearch(groupTitle(group), searchText))
             continue;
 
         auto found = byCategory.find(preset.category);
