@@ -313,5 +313,26 @@ TEST_F(PresetBarWindowTest, MenuChoiceAfterTheBarIsGoneChangesNothing)
     EXPECT_TRUE(isLiked("Silk"));
 }
 
+TEST_F(PresetBarWindowTest, ListMenuChoiceByKeysAppliesThePreset)
+{
+    auto& b = showBar();
+    b.showListMenu();
+    auto menu = waitForMenu();
+    ASSERT_NE(menu, nullptr);
+    // Past the grid entry and INIT (the LIKED hint and INIT's folder submenu are disabled) to BEST OF,
+    // into it, and its first preset.
+    press(*menu, juce::KeyPress::downKey, 3);
+    press(*menu, juce::KeyPress::rightKey);
+    auto bestOf = Menu(modalWindow());
+    ASSERT_NE(bestOf, nullptr);
+    ASSERT_NE(bestOf.getComponent(), menu.getComponent());
+    press(*bestOf, juce::KeyPress::returnKey);
+    ASSERT_TRUE(waitUntilClosed(menu));
+    pumpMessagesFor(20);
+    EXPECT_EQ(h.processor->presetName, "Cubie Tape");
+    EXPECT_EQ(b.nameButton.getButtonText(), "CUBIE TAPE");
+    EXPECT_EQ(b.nameButton.getTooltip(), "MAKE IT DUSTY");
+}
+
 } // namespace
 } // namespace quorvane::test
