@@ -146,10 +146,11 @@ void PresetBrowser::layoutContent()
     viewport.setBounds(chipArea.getX(), chipArea.getY() + band + gap, chipArea.getWidth(),
                        chipArea.getHeight() - band - gap);
 
-    grid.rebuild(viewport.getMaximumVisibleWidth());
-    // The viewport decides on its scroll bar only now that the grid's height is known.
+    // The sections do not depend on the width: the second pass only lays them out again. The
+    // viewport decides on its scroll bar once it knows the grid's height.
+    grid.relayout(viewport.getMaximumVisibleWidth());
     if (viewport.getMaximumVisibleWidth() != grid.getWidth())
-        grid.rebuild(viewport.getMaximumVisibleWidth());
+        grid.relayout(viewport.getMaximumVisibleWidth());
 
     makeChips(entries);
     updateButtonColours();

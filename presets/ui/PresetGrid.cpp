@@ -72,6 +72,12 @@ void PresetGrid::rebuild(int width)
     repaint();
 }
 
+void PresetGrid::relayout(int width)
+{
+    layOut(width);
+    repaint();
+}
+
 void PresetGrid::buildSections()
 {
     sections.clear();
@@ -153,13 +159,20 @@ void PresetGrid::buildCategories(const juce::StringArray& liked)
 
     // The liked section is told by its group: a user folder may be called "MOST LIKED" too.
     std::unordered_map<juce::String, size_t> byCategory;
+    std::unordered_map<int, bool> groupMatches;
     for (int i = 0; i < totalCount(); ++i)
     {
         const auto& preset = presetAt(i);
         const int group = presetGroup(preset);
-        if (hasSearch() && !matchesSearch(preset.name, searchText) &&
-            !matchesSearch(preset.category, searchText) && !matchesSearch(groupTitle(group), searchText))
-            continue;
+        if (hasSearch())
+        {
+            auto titleMatch = groupMatches.find(group);
+            if (titleMatch == groupMatches.end())
+                titleMatch = groupMatches.emplace(group, matchesSearch(groupTitle(group), searchText)).first;
+            if (!titleMatch->second && !matchesSearch(preset.name, searchText) &&
+                !matchesSearch(preset.category, searchText))
+                continue;
+        }
 
         auto found = byCategory.find(preset.category);
         if (found == byCategory.end())

@@ -34,6 +34,9 @@ public:
 
     // Rebuilds the sections for this width, lays them out and takes their height.
     void rebuild(int width);
+    // Lays the sections of the last rebuild out for another width: what rebuild() gives when nothing
+    // else changed, without reading the likes again.
+    void relayout(int width);
 
     void paint(juce::Graphics& g) override;
     void mouseMove(const juce::MouseEvent& e) override;
