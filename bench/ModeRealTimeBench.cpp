@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -56,6 +57,15 @@ std::vector<int> heaviestScramble(int mode)
     return best;
 }
 
+// CPU time of this thread: on a shared (virtual) machine the wall clock also counts the time the thread was
+// not running at all, which says nothing about the code.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+}
+
 // Loud program material: a low sine, a high sine and noise, near full scale.
 class LoudInput
 {
@@ -81,7 +91,8 @@ private:
 // Every FX mode through the whole processor at 48 kHz with a scrambled cube and every effect the mode can
 // play switched on, measured block by block over 20 s of audio after a warm-up. Counters, as fractions of
 // one block's duration: "load" the mean (1 / real-time factor), "p99" the 99th-percentile block, "worst"
-// the slowest block; "rtf" is seconds of audio rendered per second of processing.
+// the slowest block; "rtf" is seconds of audio rendered per second of processing; "p99_cpu" and "worst_cpu"
+// the same two as thread CPU time.
 void modeRealTime(benchmark::State& state)
 {
     const int blockSize = (int)state.range(0);
@@ -90,7 +101,7 @@ void modeRealTime(benchmark::State& state)
     const int blocks = (int)(20.0 * rate) / blockSize;
     const double blockSeconds = blockSize / rate;
 
-    std::vector<double> seconds((size_t)blocks);
+    std::vector<double> seconds((size_t)blocks), cpuSeconds((size_t)blocks);
     double total = 0.0;
     for (auto _ : state)
     {
@@ -125,9 +136,11 @@ void modeRealTime(benchmark::State& state)
         for (int b = 0; b < blocks; ++b)
         {
             input.fill(buffer);
+            const double cpuStart = threadSeconds();
             const auto start = std::chrono::steady_clock::now();
             processor.processBlock(buffer, midi);
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            cpuSeconds[(size_t)b] = threadSeconds() - cpuStart;
             benchmark::DoNotOptimize(buffer.getReadPointer(0));
             seconds[(size_t)b] = s;
             total += s;
@@ -136,11 +149,15 @@ void modeRealTime(benchmark::State& state)
     }
 
     std::sort(seconds.begin(), seconds.end());
-    const double p99 = seconds[(size_t)std::min(blocks - 1, (int)std::ceil(0.99 * blocks) - 1)];
+    std::sort(cpuSeconds.begin(), cpuSeconds.end());
+    const auto p99Index = (size_t)std::min(blocks - 1, (int)std::ceil(0.99 * blocks) - 1);
+    const double p99 = seconds[p99Index];
     state.counters["rtf"] = blocks * blockSeconds / std::max(total, 1.0e-12);
     state.counters["load"] = total / (blocks * blockSeconds);
     state.counters["p99"] = p99 / blockSeconds;
     state.counters["worst"] = seconds.back() / blockSeconds;
+    state.counters["p99_cpu"] = cpuSeconds[p99Index] / blockSeconds;
+    state.counters["worst_cpu"] = cpuSeconds.back() / blockSeconds;
 }
 
 BENCHMARK(modeRealTime)

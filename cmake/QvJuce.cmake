@@ -1,8 +1,9 @@
 # JUCE is compiled once, into qv_juce, and everything else links it.
 pkg_check_modules(QV_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 pkg_check_modules(QV_CURL REQUIRED IMPORTED_TARGET libcurl)
-# Every FFT in the product (JUCE's and the convolution's) runs on FFTW's single-precision library, linked
-# shared: Debian's static archive is not position-independent, and the plug-in is a shared library.
+# Every FFT in the product (JUCE's and the convolution's) runs on FFTW's single-precision library. JUCE's
+# "static" switch only means linked at build time rather than opened at run time; the system's shared
+# library is what gets linked.
 pkg_check_modules(QV_FFTW REQUIRED IMPORTED_TARGET fftw3f)
 
 set(QV_JUCE_MODULES

@@ -228,20 +228,10 @@ void QuorvaneEditor::setLowerPanel()
 
 void QuorvaneEditor::newsArrived(const news::Item& item)
 {
-    if (news::versionNumber(item.latestVersion) > news::versionNumber(productVersion))
+    if (UpdateNotice::isDue(item))
     {
-        const auto later = settings::get("update_later", juce::String()).toString();
-        bool due = later.upToFirstOccurrenceOf("@", false, false) != item.latestVersion;
-        if (!due)
-        {
-            const auto snoozedAt = later.fromFirstOccurrenceOf("@", false, false).getLargeIntValue();
-            due = juce::Time::currentTimeMillis() / 1000 - snoozedAt > 259199;
-        }
-        if (due)
-        {
-            updateItem = item;
-            return;
-        }
+        updateItem = item;
+        return;
     }
     updateSettled = true;
 }

@@ -131,8 +131,7 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
     const int block = std::max(samplesPerBlock, minChunkSize);
 
-    mixRack.prepare(sampleRate, samplesPerBlock);
-    mixRack.setSettings(getRackSettings());
+    mixRack.prepare(sampleRate, samplesPerBlock, getRackSettings());
     analyser.setSampleRate(sampleRate);
 
     latencyUpdater.publish(mixRack.getLatencySamples());
@@ -289,10 +288,11 @@ void QuorvaneProcessor::renderVocalChain(juce::AudioBuffer<float>& buffer, const
 
     const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
-    voxEngine.blockPpq = position.ppq;
-    voxEngine.beatsPerSample = position.bpm / 60.0 / sampleRate;
-    voxEngine.playing = playing;
-    voxEngine.resetRequest = 0;
+    auto& tuner = voxEngine.tuner;
+    tuner.songPosition = position.ppq;
+    tuner.beatsPerSample = position.bpm / 60.0 / sampleRate;
+    tuner.chunkSample = 0;
+    tuner.playing = playing;
 
     // Buffers are sized in prepareToPlay; chunks never exceed chunkSize, so no growth happens here.
     auto* mono = voxInput.getWritePointer(0);

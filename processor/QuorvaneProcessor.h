@@ -98,6 +98,9 @@ public:
     const std::vector<vox::PitchPoint>& getPitchCurve() const noexcept { return pitchCurve; }
     // Takes the vocal's latest pitch into the notes, keeping earlier edits; returns the notes stored.
     int captureVoxNotes();
+    // The vocal engine for the view: its live records, key detector and meter are atomics, read without
+    // locks.
+    const vox::VoxEngine& getVoxEngine() const noexcept { return voxEngine; }
 
     // Rack string, message thread: the rack's whole setting as text, and back into the parameters.
     juce::String makeRackString() const;

@@ -182,7 +182,8 @@ void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
                             ? leadingInteger(restored.getProperty(key::engine).toString())
                             : oldEngineVersion;
     engineVersion.store(version, std::memory_order_relaxed);
-    voxEngine.setEngineVersion(version);
+    // Only the correction line follows at once; the layer and shimmer lines follow at the next prepare.
+    voxEngine.setCorrectionVersion(version);
     loudnessMatch.enabled = version >= 2;
 
     if (restored.hasProperty(key::loopWav))

@@ -83,8 +83,8 @@ void QuorvaneProcessor::takePendingVoxChanges() noexcept
         if (notesChanged.load(std::memory_order_relaxed))
         {
             const size_t count = std::min(pendingNotes.size(), (size_t)vox::VoxEngine::maxNotes);
-            std::copy_n(pendingNotes.begin(), count, voxEngine.notes.begin());
-            voxEngine.numNotes = (int32_t)count;
+            std::copy_n(pendingNotes.begin(), count, voxEngine.tuner.notes.begin());
+            voxEngine.tuner.noteCount = (int)count;
             notesChanged.store(false, std::memory_order_relaxed);
         }
         notesLock.unlock();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds a test binary with a sanitizer (thread by default, or address) in its own build folder and runs
 # the tests that the sanitizer is for:
-#   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress
-#                  and the key feed;
+#   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress,
+#                  the key feed, the vocal engine read by the view while it renders, the analyser ring's
+#                  racing reader and the equaliser's FIR worker hand-off;
 #   editor:        the editor and preset bar tests in-process (construction, overlays, dialogs, teardown)
 #                  with leak detection; they need a display for their window tests, which skip without one.
 # Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor]
@@ -11,7 +12,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitizer="${1:-thread}"
 suite="${2:-dsp}"
 case "$suite" in
-    dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*' leaks=0 ;;
+    dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*:VoxEngineThreads.*:AnalyserRing.*:FirWorker.*:FirEqualiser.Switching*:FirEqualiser.Offline*' leaks=0 ;;
     editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*' leaks=1 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;
 esac
@@ -23,5 +24,5 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" -DQV_SANITIZE="$sanitizer" >/dev/null
 cmake --build "$build" --target "$target" --parallel "${QV_JOBS:-8}"
-TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="halt_on_error=1:detect_leaks=$leaks" \
+TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan-juce.supp" ASAN_OPTIONS="halt_on_error=1:detect_leaks=$leaks" \
     "$build/tests/$target" --gtest_filter="$filter"

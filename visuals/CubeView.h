@@ -40,6 +40,8 @@ public:
     void snapTo(const CubeSnapshot& snapshot);
     // THROWED drips and drops, elapsed seconds since the last step.
     void stepParticles(double elapsed);
+    // Sets the drips swinging as a twist starts (a quick twist less so).
+    void kickDrips(bool quick);
 
     // View math.
     struct Projection
@@ -58,7 +60,15 @@ public:
     void drawRetroCube(juce::Graphics& g);
     void drawSketchCube(juce::Graphics& g);
     void drawRetroClock(juce::Graphics& g);
+    void drawRetroMarquee(juce::Graphics& g);
     void drawThrowedCube(juce::Graphics& g);
+    // THROWED: draws the liquid's mask (red coverage, green thickness) and returns the bounds of what it
+    // drew; shades the composite inside rect (device pixels) from the mask.
+    juce::Rectangle<float> drawStrokes(juce::Graphics& g, const std::vector<juce::Point<float>>& rim, float s,
+                                       const juce::Path& topPath, bool topVisible);
+    void shadeImage(juce::Rectangle<int> rect, float x);
+    // The RETRO time stamp for a moment (local calendar, the year always 1981).
+    static juce::String retroClockText(juce::int64 millisecondsSince1970);
 
     const CubeState& getCube() const noexcept { return cube; }
     int getMoveCount() const noexcept { return moveCount; }
@@ -74,9 +84,27 @@ public:
     const DripSet& getDripSet() const noexcept { return dripSet; }
     const juce::Image& getCubeCache() const noexcept { return cubeCache; }
     uint64_t getCubeCacheKey() const noexcept { return cubeCacheKey; }
+    const juce::Image& getThrowedImage() const noexcept { return throwedImage; }
+    const juce::Image& getThrowedMask() const noexcept { return throwedMask; }
+    uint64_t getThrowedCacheKey() const noexcept { return throwedCacheKey; }
+    int getShadingPasses() const noexcept { return shadingPasses; }
+
+    // Tests only: drips to set up, and a fixed seed for the kicks and drops so that screenshots repeat.
+    DripSet& dripSetForTesting() noexcept { return dripSet; }
+    void seedDripRandomForTesting(juce::int64 seed) { dripSet.random.setSeed(seed); }
+    // Tests only: faces to alter between buildFaces and a renderer, and view angles beyond the orbit's limit.
+    std::vector<StickerFace>& facesForTesting() noexcept { return faces; }
+    void setOrbitForTesting(double newPitch, double newYaw)
+    {
+        pitch = newPitch;
+        yaw = newYaw;
+    }
 
     // Seconds on the high-resolution clock; tests replace it.
     std::function<double()> clock;
+    // Milliseconds since 1970 for the RETRO time stamp; empty reads the system's wall clock. Tests replace
+    // it.
+    std::function<juce::int64()> wallClock;
 
 private:
     bool inTwistingLayer(const Sticker& s) const noexcept;
@@ -111,10 +139,17 @@ private:
     juce::Point<int> scanlineSize{-1, -1};
     juce::Image cubeCache; // RETRO and SKETCH
     uint64_t cubeCacheKey = 0;
+    juce::Image retroOverlay; // RETRO scanlines and vignette, view pixels
+    int retroOverlayStamp = 0;
     juce::Image restingImage; // plain and VECTOR while the cube rests
     uint64_t restingKey = 0, lastFrameKey = 0;
 
     DripSet dripSet;
+    juce::Image throwedImage, throwedMask; // THROWED composite and liquid mask, device pixels
+    std::vector<float> coverageBuffer, thicknessBuffer, blurBuffer;
+    std::vector<uint32_t> cubePixels;
+    uint64_t throwedCacheKey = 0;
+    int shadingPasses = 0;
     double lastParticleStep = 0.0;
     float lastMouseX = 0.0f;
 

@@ -103,15 +103,7 @@ void CubeView::startNextTwist(double startTime, bool chained)
     quickTwist = event.fast || chained || waiting > 0;
 
     if (currentThemeIndex == themeThrowed)
-    {
-        const float g = quickTwist ? 0.45f : 1.0f;
-        for (auto& d : dripSet.drips)
-        {
-            const float r1 = dripSet.random.nextFloat(), r2 = dripSet.random.nextFloat();
-            d.swayVelocity += (r1 - 0.5f) * 5.0f * g;
-            d.lift += (r2 * 0.9f + 0.4f) * g * (d.height * 0.5f + 0.5f);
-        }
-    }
+        kickDrips(quickTwist);
 
     const double base = waiting >= longRunWaiting ? longRunTwistSeconds : runTwistSeconds;
     if (!quickTwist)

@@ -242,7 +242,13 @@ void CubeView::drawCachedPicture(juce::Graphics& g, int theme)
     const uint64_t key = pictureKey(scale);
     if (key != cubeCacheKey || cubeCache.isNull())
     {
-        cubeCache = deviceImage(getWidth(), getHeight(), scale);
+        // Redrawn on every frame of a twist: the image is kept and cleared rather than made anew.
+        const int w = std::max(juce::roundToInt((float)getWidth() * scale), 1),
+                  h = std::max(juce::roundToInt((float)getHeight() * scale), 1);
+        if (cubeCache.isValid() && cubeCache.getWidth() == w && cubeCache.getHeight() == h)
+            cubeCache.clear(cubeCache.getBounds());
+        else
+            cubeCache = deviceImage(getWidth(), getHeight(), scale);
         juce::Graphics picture(cubeCache);
         picture.addTransform(juce::AffineTransform::scale(scale));
         if (theme == themeRetro)

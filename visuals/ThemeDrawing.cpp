@@ -1,103 +1,194 @@
 #include "ThemeDrawing.h"
 
-#include "ThemeFonts.h"
 #include "ThemePalette.h"
 
-// Stand-ins with the final signatures: plain strokes and fills until the themed looks arrive.
+#include <algorithm>
+
+// The VECTOR glow box and the studio chrome of SLATE (gradients, bevels, lamps) and SESSION (flat, light);
+// every theme but SLATE gets the SESSION form.
 namespace quorvane
 {
 
 namespace
 {
-const juce::Colour pencilInk{0xFF2B2B2E};
+bool slate() noexcept
+{
+    return currentThemeIndex == themeSlate;
 }
 
-void drawGlowBox(juce::Graphics& g, juce::Rectangle<float> r, float corner, bool on)
+void fillVertical(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom,
+                  float corner)
 {
-    g.setColour(themeColour(0).withAlpha(on ? 0.2f : 0.07f));
+    g.setGradientFill(juce::ColourGradient(top, 0.0f, r.getY(), bottom, 0.0f, r.getBottom(), false));
     g.fillRoundedRectangle(r, corner);
-    g.setColour(themeColour(0).withAlpha(on ? 0.85f : 0.3f));
-    g.drawRoundedRectangle(r.reduced(0.75f), corner, on ? 2.0f : 1.5f);
 }
 
-void drawDawBox(juce::Graphics& g, juce::Rectangle<float> r, bool flag)
+float atLeastZero(float v) noexcept
 {
-    g.setColour(uiColour(flag ? 1 : 5));
-    g.fillRect(r);
-    g.setColour(uiColour(2).withAlpha(flag ? 0.55f : 1.0f));
-    g.drawRect(r, 1.0f);
+    return std::max(v, 0.0f);
 }
 
-void drawDawButtonFace(juce::Graphics& g, juce::Rectangle<float> r, bool lit, bool, bool, juce::Colour colour,
-                       bool)
+// Less half a pixel on every side, as an outline one pixel thick wants.
+juce::Rectangle<float> insetHalf(juce::Rectangle<float> r) noexcept
 {
-    g.setColour(lit ? colour : juce::Colour(0xFFD0D0D0));
-    g.fillRoundedRectangle(r, 2.0f);
-    g.setColour(lit ? colour.darker(0.4f) : juce::Colour(0xFF8A8A8A));
-    g.drawRoundedRectangle(r.reduced(0.5f), 2.0f, 1.0f);
+    return {r.getX() + 0.5f, r.getY() + 0.5f, atLeastZero(r.getWidth() - 1.0f),
+            atLeastZero(r.getHeight() - 1.0f)};
+}
+} // namespace
+
+void drawGlowBox(juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize, bool on)
+{
+    const auto accent = themeColour(0);
+    g.setColour(accent.withAlpha(on ? 0.2f : 0.07f));
+    g.fillRoundedRectangle(bounds, cornerSize);
+    g.setColour(accent.withAlpha(on ? 0.85f : 0.3f));
+    const juce::Rectangle<float> edge{bounds.getX() + 0.75f, bounds.getY() + 0.75f,
+                                      atLeastZero(bounds.getWidth() - 1.5f),
+                                      atLeastZero(bounds.getHeight() - 1.5f)};
+    g.drawRoundedRectangle(edge, cornerSize, on ? 2.0f : 1.5f);
+}
+
+void drawDawBox(juce::Graphics& g, juce::Rectangle<float> bounds, bool raised)
+{
+    const float x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), bottom = bounds.getBottom();
+    if (slate() && raised)
+    {
+        fillVertical(g, bounds, uiColour(1).brighter(0.07f), uiColour(1).darker(0.06f), 3.0f);
+        g.setColour(juce::Colour(0x17ffffffu));
+        g.fillRect(x + 3.0f, y + 0.5f, atLeastZero(w - 6.0f), 1.0f);
+        g.setColour(juce::Colour(0xff1f2528u));
+        g.drawRoundedRectangle(insetHalf(bounds), 3.0f, 1.0f);
+    }
+    else if (slate())
+    {
+        g.setColour(uiColour(5));
+        g.fillRoundedRectangle(bounds, 2.0f);
+        g.setColour(juce::Colour(0x73000000u));
+        g.fillRect(x + 2.0f, y, atLeastZero(w - 4.0f), 1.5f);
+        g.setColour(juce::Colour(0x14ffffffu));
+        g.fillRect(x + 2.0f, bottom - 1.0f, atLeastZero(w - 4.0f), 1.0f);
+    }
+    else
+    {
+        g.setColour(uiColour(raised ? 1 : 5));
+        g.fillRect(bounds);
+        g.setColour(uiColour(2).withAlpha(raised ? 0.55f : 0.9f));
+        g.drawRect(bounds, 1.0f);
+    }
+}
+
+void drawDawButtonFace(juce::Graphics& g, juce::Rectangle<float> bounds, bool on, bool highlighted, bool down,
+                       juce::Colour onColour, bool withLed)
+{
+    const float x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth();
+    if (!slate())
+    {
+        auto face = on ? onColour : juce::Colour(0xffd2d2d2u);
+        if (highlighted && !on)
+            face = face.brighter(0.25f);
+        if (down)
+            face = face.darker(0.12f);
+        g.setColour(face);
+        g.fillRect(bounds);
+        g.setColour(on ? onColour.darker(0.45f) : juce::Colour(0xff6a6a6au));
+        g.drawRect(bounds, 1.0f);
+        return;
+    }
+
+    auto top = juce::Colour(0xff434c52u), bottom = juce::Colour(0xff30373cu);
+    if (on && !withLed)
+    {
+        top = onColour.brighter(0.1f);
+        bottom = onColour.darker(0.3f);
+    }
+    if (highlighted)
+    {
+        top = top.brighter(0.07f);
+        bottom = bottom.brighter(0.07f);
+    }
+    if (down)
+        std::swap(top, bottom);
+    fillVertical(g, bounds, top, bottom, 2.5f);
+    g.setColour(juce::Colour(0x1affffffu));
+    g.fillRect(x + 3.0f, y + 0.5f, atLeastZero(w - 6.0f), 1.0f);
+    g.setColour(juce::Colour(0xff181c1fu));
+    g.drawRoundedRectangle(insetHalf(bounds), 2.5f, 1.0f);
+
+    if (withLed)
+    {
+        const float middle = y + bounds.getHeight() / 2.0f;
+        const juce::Rectangle<float> lamp{x + 7.0f, middle - 3.0f, 6.0f, 6.0f};
+        if (on)
+        {
+            g.setColour(onColour.withAlpha(0.35f));
+            g.fillEllipse(x + 4.0f, middle - 6.0f, 12.0f, 12.0f);
+            g.setColour(onColour);
+        }
+        else
+        {
+            g.setColour(juce::Colour(0xff2a3034u));
+        }
+        g.fillEllipse(lamp);
+        g.setColour(juce::Colour(0x99000000u));
+        g.drawEllipse(lamp, 0.8f);
+    }
 }
 
 float drawDawLogoBadge(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    g.setColour(themeColour(0));
-    g.fillRoundedRectangle(area.getX(), area.getCentreY() - 9.0f, 18.0f, 18.0f, 3.0f);
+    const float x = area.getX(), m = area.getY() + area.getHeight() / 2.0f - 3.0f;
+    if (slate())
+    {
+        const juce::Rectangle<float> square{x, m - 9.0f, 18.0f, 18.0f};
+        g.setColour(juce::Colour(0xff3a4247u));
+        g.fillRoundedRectangle(square, 2.0f);
+        g.setColour(juce::Colour(0xff15191bu));
+        g.drawRoundedRectangle(square, 2.0f, 1.0f);
+        juce::Path play;
+        play.addTriangle(x + 6.0f, m - 4.5f, x + 6.0f, m + 4.5f, x + 13.5f, m);
+        g.setColour(themeColour(0));
+        g.fillPath(play);
+        return 26.0f;
+    }
+
+    const juce::Rectangle<float> circle{x + 2.0f, m - 7.5f, 15.0f, 15.0f};
+    g.setColour(themeColour(2));
+    g.fillEllipse(circle);
+    g.setColour(juce::Colour(0xff3a3a3au));
+    g.drawEllipse(circle, 1.0f);
+    juce::Path arc;
+    arc.addCentredArc(x + 9.5f, m, 3.75f, 3.75f, 0.0f, 0.6f, juce::MathConstants<float>::twoPi - 0.6f, true);
+    g.setColour(juce::Colour(0xff1a1a1au));
+    g.strokePath(arc, juce::PathStrokeType(1.4f));
+    g.fillRect(x + 8.8f, m - 4.875f, 1.4f, 4.5f);
     return 26.0f;
 }
 
-void drawDawTitleBar(juce::Graphics& g, juce::Rectangle<float> area)
+void drawDawTitleBar(juce::Graphics& g, juce::Rectangle<float> bar)
 {
-    g.setColour(uiColour(1));
-    g.fillRect(area);
-    g.setColour(uiColour(2));
-    g.drawLine(area.getX(), area.getBottom() - 0.5f, area.getRight(), area.getBottom() - 0.5f, 1.0f);
-}
-
-void drawSketchLine(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness,
-                    float alpha, int, int)
-{
-    g.setColour(pencilInk.withAlpha(alpha));
-    g.drawLine({from, to}, thickness);
-}
-
-void drawHatchFill(juce::Graphics& g, juce::Rectangle<float> r, float spacing, float angleDegrees,
-                   float thickness, float alpha, int)
-{
-    if (r.isEmpty() || spacing <= 0.0f)
-        return;
-    juce::Graphics::ScopedSaveState save(g);
-    g.reduceClipRegion(r.toNearestIntEdges());
-    g.setColour(pencilInk.withAlpha(alpha));
-    const float slope = std::tan(juce::degreesToRadians(angleDegrees));
-    const float reach = r.getHeight() / juce::jmax(0.05f, std::abs(slope));
-    for (float x = r.getX() - reach; x < r.getRight() + reach; x += spacing)
-        g.drawLine(x, r.getBottom(), x + reach, r.getY(), thickness);
-}
-
-float drawRetroLogo(juce::Graphics& g, float x, float baseline, float size, float)
-{
-    const auto font = themeTypefaceFont(typefaceShrikhand, size, 0.0f);
-    g.setFont(font);
-    g.setColour(uiColour(3));
-    g.drawSingleLineText("Quorvane", juce::roundToInt(x), juce::roundToInt(baseline));
-    return font.getStringWidthFloat("Quorvane");
-}
-
-void drawRetroStripes(juce::Graphics& g, juce::Rectangle<float> r)
-{
-    const float w = r.getWidth() / 5.0f;
-    for (int i = 0; i < 5; ++i)
+    const float x = bar.getX(), y = bar.getY(), w = bar.getWidth(), bottom = bar.getBottom();
+    if (slate())
     {
-        g.setColour(themeColour(21 + i));
-        g.fillRect(r.getX() + (float)i * w, r.getY(), w, r.getHeight());
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff353d42u), 0.0f, y, juce::Colour(0xff272d31u),
+                                               0.0f, bottom, false));
+        g.fillRect(bar);
+        g.setColour(juce::Colour(0x12ffffffu));
+        g.fillRect(x, y, w, 1.0f);
+        g.setColour(juce::Colour(0xff15191bu));
+        g.fillRect(x, bottom - 1.0f, w, 1.0f);
+        return;
     }
-}
 
-juce::Image makePaperTexture()
-{
-    juce::Image paper(juce::Image::RGB, 1080, 860, false);
-    juce::Graphics g(paper);
-    g.fillAll(juce::Colour(0xFFF2F0EA));
-    return paper;
+    g.setColour(juce::Colour(0xffcbcbcbu));
+    g.fillRect(bar);
+    g.setColour(juce::Colour(0xff8a8a8au));
+    g.fillRect(x, bottom - 1.0f, w, 1.0f);
+    // The menu arrow sits at a fixed height from the window's top, wherever the bar starts.
+    const float r = bar.getRight();
+    juce::Path arrow;
+    arrow.addTriangle(r - 18.0f, 9.5f, r - 10.0f, 9.5f, r - 14.0f, 15.0f);
+    g.setColour(juce::Colour(0xff3a3a3au));
+    g.fillPath(arrow);
 }
 
 } // namespace quorvane

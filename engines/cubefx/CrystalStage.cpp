@@ -55,6 +55,25 @@ void CrystalStage::process(float* const upper[2], float* const wet[2], int n, do
     for (int i = 0; i < n; ++i)
     {
         const float s = send.getNextValue();
+
+        // The two sweeping taps are the same for both channels: place and weigh them once per sample.
+        int tapA[2], tapB[2];
+        float tapFraction[2], tapGain[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            const double phi = std::fmod(k * 0.5 + phase, 1.0);
+            tapGain[k] = (float)((std::cos(twoPi * phi) * 0.5 + 0.5) * 0.5);
+            const double rho = std::fmod(0.5 + phi, 1.0);
+            const double delay = (0.03 - (2.0 * rho - 1.0) * 0.025) * sampleRate;
+            double pos = writeIndex - delay;
+            while (pos < 0.0)
+                pos += length;
+            const double whole = std::floor(pos);
+            tapA[k] = (int)whole % lineLength;
+            tapB[k] = (tapA[k] + 1) % lineLength;
+            tapFraction[k] = (float)(pos - whole);
+        }
+
         for (int ch = 0; ch < 2; ++ch)
         {
             // Feedback beyond what the previous (shorter) chunk produced is silence, not stale samples.
@@ -66,18 +85,9 @@ void CrystalStage::process(float* const upper[2], float* const wet[2], int n, do
             float sum = 0.0f;
             for (int k = 0; k < 2; ++k)
             {
-                const double phi = std::fmod(k * 0.5 + phase, 1.0);
-                const auto tapGain = (float)((std::cos(twoPi * phi) * 0.5 + 0.5) * 0.5);
-                const double rho = std::fmod(0.5 + phi, 1.0);
-                const double delay = (0.03 - (2.0 * rho - 1.0) * 0.025) * sampleRate;
-                double pos = writeIndex - delay;
-                while (pos < 0.0)
-                    pos += length;
-                const double whole = std::floor(pos);
-                const int a = (int)whole % lineLength;
-                const int b = (a + 1) % lineLength;
-                const auto f = (float)(pos - whole);
-                sum += (line[(size_t)a] + (line[(size_t)b] - line[(size_t)a]) * f) * tapGain;
+                const float a = line[(size_t)tapA[k]];
+                const float b = line[(size_t)tapB[k]];
+                sum += (a + (b - a) * tapFraction[k]) * tapGain[k];
             }
             wet[ch][i] = inputHp.process(ch, (m + sum) * 0.8f);
         }

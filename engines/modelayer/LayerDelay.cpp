@@ -17,9 +17,8 @@ void LayerDelay::prepare(double sampleRate)
     lines.prepare(2, lineSize);
     index = 0;
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    highPass250.coefficients = Coefficients::makeHighPass(rate, 250.0f, 0.7071f);
-    lowPass3500.coefficients =
-        Coefficients::makeLowPass(rate, std::min((float)(0.45 * rate), 3500.0f), 0.7071f);
+    highPass250.setDesign(*Coefficients::makeHighPass(rate, 250.0f, 0.7071f));
+    lowPass3500.setDesign(*Coefficients::makeLowPass(rate, std::min((float)(0.45 * rate), 3500.0f), 0.7071f));
 
     const int ramp = (int)std::floor(0.05 * rate);
     echoTime.reset(ramp);

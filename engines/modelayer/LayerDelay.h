@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/FilterDesign.h"
+
 #include "LayerRing.h"
 #include "processor/cube/ModeLayerConfig.h"
 
@@ -39,7 +41,7 @@ private:
     int mode = 0; // 1 centred, otherwise ping-pong
     float feedbackCap = 0.45f;
     float feedbackBase = 0.0f;
-    juce::dsp::IIR::Filter<float> highPass250, lowPass3500; // on the mono input
+    FixedIir highPass250, lowPass3500; // on the mono input
 };
 
 } // namespace quorvane

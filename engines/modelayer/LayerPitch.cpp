@@ -13,8 +13,8 @@ void LayerPitch::prepare(double sampleRate)
     index = 0;
     phase = 0.0;
     for (auto& filter : lowPass)
-        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(
-            rate, std::min((float)(0.45 * rate), 6000.0f), 0.7071f);
+        filter.setDesign(*juce::dsp::IIR::Coefficients<float>::makeLowPass(
+            rate, std::min((float)(0.45 * rate), 6000.0f), 0.7071f));
     reset();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/FilterDesign.h"
+
 #include "LayerRing.h"
 #include "processor/cube/ModeLayerConfig.h"
 
@@ -30,7 +32,7 @@ private:
     double phase = 0.0;
     float ratio = 0.75f;
     float layerLevel = 0.6f;
-    std::array<juce::dsp::IIR::Filter<float>, 2> lowPass;
+    std::array<FixedIir, 2> lowPass;
 };
 
 } // namespace quorvane

@@ -13,8 +13,8 @@ void LayerReel::prepare(double sampleRate)
     const auto limit = (float)(0.45 * rate);
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        lowPass5200[ch].coefficients = Coefficients::makeLowPass(rate, std::min(limit, 5200.0f), 0.7071f);
-        lowPass9000[ch].coefficients = Coefficients::makeLowPass(rate, std::min(limit, 9000.0f), 0.7071f);
+        lowPass5200[ch].setDesign(*Coefficients::makeLowPass(rate, std::min(limit, 5200.0f), 0.7071f));
+        lowPass9000[ch].setDesign(*Coefficients::makeLowPass(rate, std::min(limit, 9000.0f), 0.7071f));
     }
     reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/FilterDesign.h"
+
 #include "LayerRing.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -37,7 +39,7 @@ public:
 private:
     double rate = 44100.0;
     // Per channel: 9 kHz then 5.2 kHz low-pass.
-    std::array<juce::dsp::IIR::Filter<float>, 2> lowPass9000, lowPass5200;
+    std::array<FixedIir, 2> lowPass9000, lowPass5200;
 };
 
 } // namespace quorvane

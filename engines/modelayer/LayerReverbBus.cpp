@@ -39,7 +39,7 @@ void LayerReverbBus::prepare(double sampleRate, int blockSize)
     sendRight = send.getWritePointer(1);
 
     for (auto& filter : sendFilter)
-        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass(rate, 200.0f, 0.7071f);
+        filter.setDesign(*juce::dsp::IIR::Coefficients<float>::makeHighPass(rate, 200.0f, 0.7071f));
 
     mix.reset((int)std::floor(0.05 * rate));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/FilterDesign.h"
+
 #include "processor/cube/ModeLayerConfig.h"
 #include "processor/dsp/FdnReverb.h"
 #include "processor/dsp/PartitionedConvolution.h"
@@ -60,7 +62,7 @@ private:
 
     double rate = 44100.0;
     int maxBlock = 0;
-    std::array<juce::dsp::IIR::Filter<float>, 2> sendFilter; // 200 Hz high-pass
+    std::array<FixedIir, 2> sendFilter; // 200 Hz high-pass
     juce::AudioBuffer<float> send, fdnBuffer;
     float* sendLeft = nullptr;
     float* sendRight = nullptr;

@@ -21,11 +21,12 @@ void LayerTape::prepare(double sampleRate)
     const float nyquistLimit = (float)(0.45 * rate);
     for (int ch = 0; ch < 2; ++ch)
     {
-        tone[(size_t)ch].coefficients = Coefficients::makeLowPass(rate, std::min(nyquistLimit, 9000.0f), q);
-        lowBand[(size_t)ch].coefficients = Coefficients::makeLowPass(rate, std::min(nyquistLimit, 180.0f), q);
-        lowCut[(size_t)ch].coefficients = Coefficients::makeHighPass(rate, 40.0f, q);
-        hissFilter[(size_t)ch].coefficients = Coefficients::makeHighPass(rate, 3000.0f, q);
+        tone[(size_t)ch].setDesign(*Coefficients::makeLowPass(rate, std::min(nyquistLimit, 9000.0f), q));
+        lowBand[(size_t)ch].setDesign(*Coefficients::makeLowPass(rate, std::min(nyquistLimit, 180.0f), q));
+        lowCut[(size_t)ch].setDesign(*Coefficients::makeHighPass(rate, 40.0f, q));
+        hissFilter[(size_t)ch].setDesign(*Coefficients::makeHighPass(rate, 3000.0f, q));
     }
+    toneDesign = Coefficients::makeLowPass(rate, std::min(nyquistLimit, 9000.0f), q);
     toneHz = -1.0f;
     attack = (float)(1.0 - std::exp(-1.0 / (0.005 * rate)));
     release = (float)(1.0 - std::exp(-1.0 / (0.3 * rate)));
@@ -49,8 +50,9 @@ void LayerTape::setTone(float frequency) noexcept
     toneHz = frequency;
     const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(
         rate, std::min((float)(0.45 * rate), frequency));
+    *toneDesign = design;
     for (auto& filter : tone)
-        *filter.coefficients = design;
+        filter.setDesign(*toneDesign);
 }
 
 void LayerTape::setBlock(const ModeLayerConfig& config, float lvl, float hiss, bool conditioning) noexcept
@@ -99,7 +101,11 @@ void LayerTape::process(float& left, float& right, float level) noexcept
 
     const float g = amount * 0.6f + 0.6f;
     const float k = 1.6f * g;
-    const float norm = 1.0f / std::tanh(k);
+    if (k != normK) // the drive settles after a glide; its normalisation is then reused
+    {
+        normK = k;
+        norm = 1.0f / std::tanh(k);
+    }
     const float envGate = std::min(30.0f * envelope, 1.0f);
 
     float* io[2] = {&left, &right};

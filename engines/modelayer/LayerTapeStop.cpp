@@ -10,8 +10,8 @@ void LayerTapeStop::prepare(double sampleRate)
 {
     rate = sampleRate;
     for (auto& filter : lowPass)
-        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(
-            rate, std::min((float)(0.45 * rate), 7000.0f), 0.7071f);
+        filter.setDesign(*juce::dsp::IIR::Coefficients<float>::makeLowPass(
+            rate, std::min((float)(0.45 * rate), 7000.0f), 0.7071f));
     reset();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/FilterDesign.h"
+
 #include "LayerReel.h"
 #include "processor/cube/ModeLayerConfig.h"
 
@@ -32,7 +34,7 @@ private:
     float envelope = 0.0f;
     float envelopeCoefficient = 0.0f;
     float outputs[2] = {0.0f, 0.0f};
-    std::array<juce::dsp::IIR::Filter<float>, 2> lowPass; // 7 kHz
+    std::array<FixedIir, 2> lowPass; // 7 kHz
 };
 
 } // namespace quorvane

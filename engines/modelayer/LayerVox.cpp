@@ -30,7 +30,7 @@ void LayerVox::prepare(double sampleRate, int blockSize)
         peakDesigns[(size_t)i] =
             juce::dsp::IIR::Coefficients<float>::makePeakFilter(rate, 220.0f, 0.8f, 1.0f + 0.1f * (float)i);
     for (auto& filter : peak)
-        filter.coefficients = peakDesigns[3];
+        filter.setDesign(*peakDesigns[3]);
 
     ring.prepare(1, ringSize);
     index = 0;
@@ -78,7 +78,7 @@ void LayerVox::setBlock(const ModeLayerConfig& config) noexcept
     {
         cachedDrive = config.voxDrive;
         for (auto& filter : peak)
-            filter.coefficients = peakDesigns[(size_t)peakDesignFor(cachedDrive)];
+            filter.setDesign(*peakDesigns[(size_t)peakDesignFor(cachedDrive)]);
     }
 }
 

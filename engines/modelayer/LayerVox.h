@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/FilterDesign.h"
+
 #include "LayerRing.h"
 #include "processor/cube/ModeLayerConfig.h"
 
@@ -34,7 +36,7 @@ private:
     Svf highPass;
     std::array<Svf, 4> lowPass; // resonances 1.1, 0.55, 0.9, 0.6
     std::array<juce::dsp::IIR::Coefficients<float>::Ptr, numPeakDesigns> peakDesigns;
-    std::array<juce::dsp::IIR::Filter<float>, 2> peak;
+    std::array<FixedIir, 2> peak;
     LayerRing ring;
     std::uint64_t index = 0;
     double chorusPhase = 0.0;

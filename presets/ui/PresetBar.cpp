@@ -1,4 +1,5 @@
 #include "PresetBar.h"
+#include "FeedbackDialog.h"
 
 #include "presets/builtin/BuiltinPresets.h"
 #include "presets/model/LikedPresets.h"
@@ -226,7 +227,9 @@ void PresetBar::closePackStore()
         });
 }
 
-// The beta feedback dialog comes with the feedback sender; until then FEEDBACK opens nothing.
-void PresetBar::feedbackDialog() {}
+void PresetBar::feedbackDialog()
+{
+    FeedbackDialog::open(feedbackButton, [this] { return processor.presetName; });
+}
 
 } // namespace quorvane

@@ -32,9 +32,6 @@ void hadamard(std::array<float, FdnReverb::numLines>& h) noexcept
 void FdnReverb::prepare(double newSampleRate, double decaySeconds, double dampingHz, float newOutputGain)
 {
     sampleRate = newSampleRate;
-    outputGain = newOutputGain;
-    const auto d = (float)std::exp(-2.0 * 3.141592653589793 * dampingHz / sampleRate);
-
     for (size_t i = 0; i < lines.size(); ++i)
     {
         // A rate far below 44.1 kHz still gets one sample per line, so the indexing stays valid.
@@ -42,6 +39,16 @@ void FdnReverb::prepare(double newSampleRate, double decaySeconds, double dampin
         lines[i].assign((size_t)lengths[i], 0.0f);
         positions[i] = 0;
         dampState[i] = 0.0f;
+    }
+    retune(decaySeconds, dampingHz, newOutputGain);
+}
+
+void FdnReverb::retune(double decaySeconds, double dampingHz, float newOutputGain) noexcept
+{
+    outputGain = newOutputGain;
+    const auto d = (float)std::exp(-2.0 * 3.141592653589793 * dampingHz / sampleRate);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
         damping[i] = d;
         lineGains[i] = (float)std::pow(10.0, -3.0 * lengths[i] / (decaySeconds * sampleRate));
     }

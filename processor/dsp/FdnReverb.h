@@ -19,6 +19,8 @@ public:
     void prepare(double sampleRate, double decaySeconds, double dampingHz, float outputGain);
     // Replaces both buffers in place with the reverb's output for them.
     void process(float* left, float* right, int numSamples) noexcept;
+    // New decay, damping and output gain for the prepared rate; keeps the tail and never allocates.
+    void retune(double decaySeconds, double dampingHz, float outputGain) noexcept;
     // Silences the network without touching its tuning.
     void clear() noexcept;
 

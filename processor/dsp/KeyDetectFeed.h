@@ -49,7 +49,7 @@ private:
     int count = 0;
     float sum = 0.0f;
     float lowPassHz = 0.0f;
-    IirFilter lowPass;
+    FixedIir lowPass;
     juce::AbstractFifo fifo{fifoSize};
     std::vector<float> samples;
 };

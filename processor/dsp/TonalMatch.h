@@ -38,7 +38,7 @@ public:
 private:
     struct CorrectionFilters
     {
-        IirFilter high, mid, low;
+        FixedIir high, mid, low;
     };
 
     void updateCorrections(int numSamples) noexcept;

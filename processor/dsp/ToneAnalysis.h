@@ -17,7 +17,7 @@ struct ToneAnalysis
     // Folds one block into the smoothed energies with a 2 s time constant.
     void analyse(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate) noexcept;
 
-    IirFilter lowFilter, midFilter, highFilter;
+    FixedIir lowFilter, midFilter, highFilter;
     double fullEnergy = 0.0;
     double lowEnergy = 0.0;
     double midEnergy = 0.0;

@@ -250,6 +250,56 @@ TEST_F(Vst3EndToEnd, RendersFiniteAudioInEveryMode)
     instance->releaseResources();
 }
 
+// The equaliser's latency reaches the host at activation and again when the phase mode changes while playing.
+TEST_F(Vst3EndToEnd, ReportsTheEqualisersLatencyToTheHost)
+{
+    auto instance = load(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    juce::AudioProcessorParameter* phase = nullptr;
+    for (auto* p : ownParameters(*instance))
+        if (p->getName(100) == "EQ Phase Mode")
+            phase = p;
+    ASSERT_NE(phase, nullptr);
+    phase->setValueNotifyingHost(1.0f); // LINEAR PHASE
+    instance->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    render(*instance, buffer);
+    EXPECT_TRUE(
+        quorvane::test::pumpMessagesUntil([&] { return instance->getLatencySamples() == 2304; }, 3000))
+        << instance->getLatencySamples();
+
+    phase->setValueNotifyingHost(0.5f); // NATURAL PHASE, while playing
+    for (int block = 0; block < 4; ++block)
+        render(*instance, buffer);
+    EXPECT_TRUE(quorvane::test::pumpMessagesUntil([&] { return instance->getLatencySamples() == 320; }, 3000))
+        << instance->getLatencySamples();
+    instance->releaseResources();
+}
+
+TEST_F(Vst3EndToEnd, VocalChainReportsTheLatencyOfTheOtherModes)
+{
+    auto instance = load(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 512);
+    auto* mode = ownParameters(*instance)[8];
+    juce::AudioBuffer<float> buffer(2, 512);
+    const auto latencyIn = [&](int m)
+    {
+        mode->setValueNotifyingHost((float)m / 8.0f);
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            render(*instance, buffer);
+        }
+        quorvane::test::pumpMessagesFor(50);
+        return instance->getLatencySamples();
+    };
+    const int plain = latencyIn(0);
+    EXPECT_EQ(latencyIn(7), plain); // the tuned voice's half-window delay is not reported
+    instance->releaseResources();
+}
+
 TEST_F(Vst3EndToEnd, StateRoundTripsIntoAFreshInstance)
 {
     auto first = load();
@@ -273,6 +323,57 @@ TEST_F(Vst3EndToEnd, StateRoundTripsIntoAFreshInstance)
     juce::MemoryBlock again;
     second->getStateInformation(again);
     EXPECT_EQ(again, state);
+}
+
+// A scrambled cube in a mode whose reverb is the convolution: two fresh instances given the same state
+// render the same audio bit for bit, reverb tail included.
+TEST_F(Vst3EndToEnd, ScrambledRenderIsReproducibleFromAFreshInstance)
+{
+    auto renderFresh = [this]
+    {
+        auto instance = load(48000.0, 32);
+        EXPECT_NE(instance, nullptr);
+        juce::AudioBuffer<float> out(2, 48000);
+        if (instance == nullptr)
+            return out;
+        const auto host = HostState::unwrap(save(*instance));
+        auto xml = host.pluginXml();
+        EXPECT_NE(xml, nullptr);
+        if (xml == nullptr)
+            return out;
+        xml->setAttribute("moves", "0 4 7 10 13 16 2 5 8 11 14 17 1 3 6 9 12 15 0 4");
+        paramElement(*xml, "fxMode")->setAttribute("value", "2"); // AFTER HOURS
+        paramElement(*xml, "intensity")->setAttribute("value", "100");
+        restore(*instance, host.with(*xml));
+        instance->prepareToPlay(48000.0, 32);
+        juce::Random random(21);
+        for (int pos = 0; pos < out.getNumSamples(); pos += 32)
+        {
+            juce::AudioBuffer<float> block(2, 32);
+            for (int i = 0; i < 32; ++i)
+            {
+                const float x = pos < 4800 ? random.nextFloat() - 0.5f : 0.0f; // a burst, then its tail
+                block.setSample(0, i, x);
+                block.setSample(1, i, -x);
+            }
+            render(*instance, block);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom(ch, pos, block, ch, 0, 32);
+        }
+        instance->releaseResources();
+        return out;
+    };
+    const auto first = renderFresh();
+    const auto second = renderFresh();
+    double tail = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < first.getNumSamples(); ++i)
+        {
+            ASSERT_EQ(first.getSample(ch, i), second.getSample(ch, i)) << ch << " " << i;
+            if (i > 9600)
+                tail += std::abs(first.getSample(ch, i));
+        }
+    EXPECT_GT(tail, 0.0) << "the reverb tail rings after the burst";
 }
 
 TEST_F(Vst3EndToEnd, StateBlockIsTheParameterTreeWithItsProperties)

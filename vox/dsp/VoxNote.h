@@ -3,7 +3,8 @@
 namespace quorvane::vox
 {
 
-// One note segment of the vocal: times in seconds, the segment's note number and the user's edit.
+// One note segment of the vocal: song positions in quarter notes, the MIDI note it was tuned to and
+// the user's offset in semitones.
 struct VoxNote
 {
     double start = 0.0;
@@ -12,12 +13,13 @@ struct VoxNote
     float edit = 0.0f;
 };
 
-// One tracked pitch point of the vocal.
+// One pitch-history entry: song position, the detected pitch and the pitch the correction aimed for
+// before note edits (MIDI numbers, -1 for none).
 struct PitchPoint
 {
     double time = 0.0;
-    float voicing = 0.0f;
     float pitch = 0.0f;
+    float target = 0.0f;
 };
 
 } // namespace quorvane::vox

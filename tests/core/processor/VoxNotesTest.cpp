@@ -43,7 +43,7 @@ std::vector<PitchPoint> points(double from, double to, double step = 0.01)
 {
     std::vector<PitchPoint> p;
     for (double t = from; t <= to + 1e-9; t += step)
-        p.push_back({t, 1.0f, 60.0f});
+        p.push_back({t, 60.0f, 60.0f});
     return p;
 }
 
@@ -84,7 +84,7 @@ TEST(VoxNoteMerge, StoredNotesAndPointsInsideTheTakeAreReplaced)
 {
     const std::vector<VoxNote> stored{
         {0.0, 0.9, 60.0f, 1.0f}, {0.9, 1.1, 60.0f, 1.0f}, {2.5, 3.0, 60.0f, 1.0f}};
-    std::vector<PitchPoint> curve{{0.5, 1.0f, 59.0f}, {1.5, 1.0f, 59.0f}, {2.6, 1.0f, 59.0f}};
+    std::vector<PitchPoint> curve{{0.5, 59.0f, 59.0f}, {1.5, 59.0f, 59.0f}, {2.6, 59.0f, 59.0f}};
     const auto take = mergeVoxTake(stored, curve, points(1.0, 2.0, 0.25), {});
     ASSERT_EQ(take.notes.size(), 2u);
     EXPECT_DOUBLE_EQ(take.notes[0].start, 0.0);
@@ -98,7 +98,7 @@ TEST(VoxNoteMerge, StoredNotesAndPointsInsideTheTakeAreReplaced)
 TEST(VoxNoteMerge, EmptyTakeChangesNothing)
 {
     const std::vector<VoxNote> stored{{0.0, 1.0, 60.0f, 1.0f}};
-    const std::vector<PitchPoint> curve{{0.5, 1.0f, 59.0f}};
+    const std::vector<PitchPoint> curve{{0.5, 59.0f, 59.0f}};
     const auto take = mergeVoxTake(stored, curve, {}, {});
     ASSERT_EQ(take.notes.size(), 1u);
     ASSERT_EQ(take.pitchCurve.size(), 1u);

@@ -247,8 +247,9 @@ TEST(CaptureRing, ResizeWhileWritingIsSafe)
     // Each rate is higher than the last, so every call frees the old arrays and allocates new ones.
     for (int k = 0; k < 24; ++k)
     {
-        const int64_t before = chunksWritten.load();
         ring->resize(48000.0 + 1000.0 * k);
+        // Counted after the swap: chunks written while the resize waited went nowhere.
+        const int64_t before = chunksWritten.load();
         EXPECT_EQ(ring->capacity, (uint64_t)((48000.0 + 1000.0 * k) * 36.0));
         // Let the writer fill part of the new arrays before the next swap.
         while (chunksWritten.load() < before + 50)

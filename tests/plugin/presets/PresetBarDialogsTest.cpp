@@ -2,6 +2,7 @@
 #include "presets/model/LikedPresets.h"
 #include "presets/model/PresetFile.h"
 #include "presets/model/PresetUserFolders.h"
+#include "presets/ui/FeedbackDialog.h"
 
 // The SAVE PRESET and NEW FOLDER dialogs and the LIKE menu as real windows on the display, driven by
 // keys and clicks sent to their window's peer.
@@ -23,23 +24,29 @@ using Menu = juce::Component::SafePointer<juce::Component>;
 
 Dialog waitForDialog()
 {
-    pumpMessagesUntil([] { return dynamic_cast<juce::AlertWindow*>(modalWindow()) != nullptr; }, 2000);
+    pumpMessagesUntil([] { return dynamic_cast<juce::AlertWindow*>(modalWindow()) != nullptr; }, 10000);
     return Dialog(dynamic_cast<juce::AlertWindow*>(modalWindow()));
 }
 
 // The open popup menu's window: modal, and no dialog.
 Menu waitForMenu()
 {
+    // A menu being dismissed can stay modal for a moment after its window has gone: wait for a shown one.
     pumpMessagesUntil(
-        [] { return modalWindow() != nullptr && dynamic_cast<juce::AlertWindow*>(modalWindow()) == nullptr; },
-        2000);
+        []
+        {
+            auto* w = modalWindow();
+            return w != nullptr && dynamic_cast<juce::AlertWindow*>(w) == nullptr && w->isShowing() &&
+                   w->getPeer() != nullptr;
+        },
+        10000);
     pumpMessagesFor(30);
     return Menu(modalWindow());
 }
 
 template <typename Window> bool waitUntilClosed(const juce::Component::SafePointer<Window>& window)
 {
-    return pumpMessagesUntil([&] { return window == nullptr || !window->isCurrentlyModal(); }, 2000);
+    return pumpMessagesUntil([&] { return window == nullptr || !window->isCurrentlyModal(); }, 10000);
 }
 
 void press(juce::Component& window, const juce::KeyPress& key)
@@ -332,6 +339,17 @@ TEST_F(PresetBarWindowTest, ListMenuChoiceByKeysAppliesThePreset)
     EXPECT_EQ(h.processor->presetName, "Cubie Tape");
     EXPECT_EQ(b.nameButton.getButtonText(), "CUBIE TAPE");
     EXPECT_EQ(b.nameButton.getTooltip(), "MAKE IT DUSTY");
+}
+
+TEST_F(PresetBarWindowTest, FeedbackOpensTheBetaFeedbackDialog)
+{
+    auto& b = showBar();
+    click(b.feedbackButton);
+    auto dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dynamic_cast<FeedbackDialog*>(dialog.getComponent()), nullptr);
+    press(*dialog, juce::KeyPress::escapeKey);
+    ASSERT_TRUE(waitUntilClosed(dialog));
 }
 
 } // namespace

@@ -53,6 +53,12 @@ protected:
         window->addAndMakeVisible(makeBar());
         window->addToDesktop(0);
         window->setVisible(true);
+        // A menu opened before the window is mapped and focused closes itself at once: wait for both.
+        window->toFront(true);
+        pumpMessagesUntil(
+            [this]
+            { return window->isShowing() && window->getPeer() != nullptr && window->getPeer()->isFocused(); },
+            5000);
         pumpMessagesFor(20);
         return *bar;
     }

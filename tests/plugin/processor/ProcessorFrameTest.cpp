@@ -311,5 +311,35 @@ TEST(ProcessorFrame, ProcessBlockAllocatesNothingInAnyMode)
     }
 }
 
+// With the cube scrambled and every effect a mode plays switched on, so that the reverbs, the convolution's
+// spread work and the slice voices all run, at the smallest and the largest blocks a host sends.
+TEST(ProcessorFrame, ProcessBlockAllocatesNothingWithEveryEffectAtSmallAndLargeBlocks)
+{
+    for (const int blockSize : {32, 4096})
+        for (int mode = 0; mode <= 8; ++mode)
+        {
+            ProcessorHarness h(48000.0, blockSize);
+            h.set("fxMode", mode);
+            h.set("intensity", 100.0);
+            h.playHead.playing = true;
+            for (int seed = 1; seed <= 2; ++seed)
+                h.processor->pushCommand({ProcessorCommand::daily, 0, 1, 1, 20260100 + seed, 0});
+            for (int i = 0; i < numCubeFxEffects; ++i)
+                h.processor->pushCommand({ProcessorCommand::setLevel, 0, 1, 1, i, 80});
+            for (int i = 0; i < numMoreFxEffects; ++i)
+                h.processor->pushCommand({ProcessorCommand::setLevel, 0, 1, 1, 100 + i, 80});
+            juce::AudioBuffer<float> block(2, blockSize);
+            test::fillNoise(block, 0.5f, mode);
+            h.process(block); // applies the commands
+            const test::AllocationGuard guard;
+            for (int pos = 0; pos < 48000; pos += blockSize)
+            {
+                test::fillNoise(block, 0.5f, pos + mode);
+                h.process(block);
+            }
+            EXPECT_EQ(guard.allocations(), 0u) << "mode " << mode << ", block " << blockSize;
+        }
+}
+
 } // namespace
 } // namespace quorvane

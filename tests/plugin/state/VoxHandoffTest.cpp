@@ -41,7 +41,7 @@ TEST(VoxHandoff, TheVocalChunkTakesTheLatestParametersWithoutAllocating)
     vocalMode(h);
     vocalBlock(h);
     const auto& engine = ProcessorProbe::voxEngine(*h.processor);
-    EXPECT_EQ(engine.params.source, defaultVoxString());
+    EXPECT_EQ(engine.params.speed, 10.0f); // the default chain
 
     h.processor->setVoxString("tune=0;speed=1");
     h.processor->setVoxString("tune=0;speed=2"); // replaces the first before the render takes it
@@ -51,13 +51,15 @@ TEST(VoxHandoff, TheVocalChunkTakesTheLatestParametersWithoutAllocating)
         vocalBlock(h);
         EXPECT_EQ(guard.allocations(), 0u);
     }
-    EXPECT_EQ(engine.params.source, "tune=0;speed=2");
-    EXPECT_EQ(engine.numNotes, 1);
+    EXPECT_FALSE(engine.params.tune);
+    EXPECT_EQ(engine.params.speed, 2.0f);
+    EXPECT_EQ(engine.tuner.noteCount, 1);
 
     // Preparing again hands the engine the current chain, never an older one.
     h.processor->prepareToPlay(48000.0, 512);
     vocalBlock(h);
-    EXPECT_EQ(engine.params.source, "tune=0;speed=2");
+    EXPECT_FALSE(engine.params.tune);
+    EXPECT_EQ(engine.params.speed, 2.0f);
 }
 
 TEST(VoxHandoff, ABusyLockDefersThePickUpToALaterChunk)
@@ -72,13 +74,14 @@ TEST(VoxHandoff, ABusyLockDefersThePickUpToALaterChunk)
     ProcessorProbe::voxLock(*h.processor).lockBlocking();
     ProcessorProbe::notesLock(*h.processor).lockBlocking();
     vocalBlock(h);
-    EXPECT_EQ(engine.params.source, defaultVoxString());
-    EXPECT_EQ(engine.numNotes, 0);
+    EXPECT_EQ(engine.params.speed, 10.0f); // the default chain
+    EXPECT_EQ(engine.tuner.noteCount, 0);
     ProcessorProbe::voxLock(*h.processor).unlock();
     ProcessorProbe::notesLock(*h.processor).unlock();
     vocalBlock(h);
-    EXPECT_EQ(engine.params.source, "tune=0;speed=7");
-    EXPECT_EQ(engine.numNotes, 2);
+    EXPECT_FALSE(engine.params.tune);
+    EXPECT_EQ(engine.params.speed, 7.0f);
+    EXPECT_EQ(engine.tuner.noteCount, 2);
 }
 
 TEST(VoxHandoff, NotesAreSortedByStartAndTheEngineTakesAtMost1024)
@@ -99,9 +102,9 @@ TEST(VoxHandoff, NotesAreSortedByStartAndTheEngineTakesAtMost1024)
 
     vocalBlock(h);
     const auto& engine = ProcessorProbe::voxEngine(*h.processor);
-    EXPECT_EQ(engine.numNotes, 1024);
-    EXPECT_DOUBLE_EQ(engine.notes[0].start, 1.0);
-    EXPECT_DOUBLE_EQ(engine.notes[1023].start, 1024.0);
+    EXPECT_EQ(engine.tuner.noteCount, 1024);
+    EXPECT_DOUBLE_EQ(engine.tuner.notes[0].start, 1.0);
+    EXPECT_DOUBLE_EQ(engine.tuner.notes[1023].start, 1024.0);
 
     h.processor->setVoxNotes(h.processor->getVoxNotes()); // its own list: kept as it is
     EXPECT_EQ(h.processor->getVoxNotes().size(), 1101u);
