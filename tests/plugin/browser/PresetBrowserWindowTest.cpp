@@ -289,6 +289,7 @@ TEST_F(PresetWindowTest, TabsSearchAndMoreLikeThis)
     const auto cell = b.grid.cellBounds(b.grid.sections[0], 0);
     driver->hover(b.grid, cell.getCentre());
     EXPECT_EQ(b.grid.hoverIndex, b.grid.sections[0].indices[0]);
+    snapshot("browser-liked-hover.png");
     driver->clickAt(b.grid, cell.getCentre());
     EXPECT_EQ(h.processor->presetName, "Cubie Tape");
     EXPECT_EQ(b.grid.currentName, "Cubie Tape");
