@@ -198,7 +198,7 @@ void buildListMenu(benchmark::State& state)
     BrowserHome home;
     quorvane::QuorvaneProcessor processor;
     quorvane::PresetBar bar(processor);
-    processor.presetName = "Cubie Tape";
+    processor.setPresetName("Cubie Tape");
     for (auto _ : state)
         benchmark::DoNotOptimize(bar.listMenu());
 }

@@ -48,10 +48,10 @@ void PresetBar::refresh()
     const int index = currentIndex();
     const auto category = index >= 0 ? presets[(size_t)index].category : juce::String();
 
-    nameButton.setButtonText(processor.presetName.toUpperCase());
+    nameButton.setButtonText(processor.getPresetName().toUpperCase());
     nameButton.setColour(juce::TextButton::textColourOffId, uiColour(3));
     nameButton.setTooltip(category.isNotEmpty() ? category : juce::String("Browse presets"));
-    heartButton.liked = isLiked(processor.presetName);
+    heartButton.liked = isLiked(processor.getPresetName());
     heartButton.repaint();
     repaint();
 }
@@ -94,7 +94,7 @@ void PresetBar::rebuildList()
 int PresetBar::currentIndex() const
 {
     for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].name == processor.presetName)
+        if (presets[i].name == processor.getPresetName())
             return (int)i;
     return -1;
 }
@@ -147,7 +147,7 @@ void PresetBar::openBrowser()
     rebuildList();
     juce::Component::SafePointer<PresetBar> safeBar(this);
     auto made = std::make_unique<PresetBrowser>(
-        presets, processor.presetName,
+        presets, processor.getPresetName(),
         [this](int index)
         {
             if (index < (int)presets.size())
@@ -198,7 +198,7 @@ void PresetBar::openPackStore()
     packsButton.repaint();
 
     auto made = std::make_unique<PackStore>();
-    made->currentPresetName = processor.presetName;
+    made->currentPresetName = processor.getPresetName();
     made->onPick = [this](const PresetData& preset)
     {
         processor.applyPreset(preset);
@@ -229,7 +229,7 @@ void PresetBar::closePackStore()
 
 void PresetBar::feedbackDialog()
 {
-    FeedbackDialog::open(feedbackButton, [this] { return processor.presetName; });
+    FeedbackDialog::open(feedbackButton, [this] { return processor.getPresetName(); });
 }
 
 } // namespace quorvane

@@ -84,7 +84,7 @@ juce::PopupMenu PresetBar::listMenu()
     rebuildList();
     const int n = (int)presets.size();
     const int current = currentIndex();
-    const auto currentName = processor.presetName;
+    const auto currentName = processor.getPresetName();
     const auto nameOf = [this](int i) -> const juce::String& { return presets[(size_t)i].name; };
     const auto byName = [&](int a, int b) { return nameOf(a).compareNatural(nameOf(b)) < 0; };
     const auto addPreset = [&](juce::PopupMenu& menu, int index, bool& ticked)

@@ -100,7 +100,7 @@ TEST_F(PresetWindowTest, ArrowsWrapAndAUserTwinStepsFromTheBuiltInsPlace)
     const int n = (int)builtins.size();
     auto& e = openWindow();
     EXPECT_EQ(bar().getBounds(), juce::Rectangle<int>(1080 - 458, 22, 440, 36));
-    ASSERT_EQ(h.processor->presetName, "INIT");
+    ASSERT_EQ(h.processor->getPresetName(), "INIT");
 
     struct Step
     {
@@ -115,7 +115,7 @@ TEST_F(PresetWindowTest, ArrowsWrapAndAUserTwinStepsFromTheBuiltInsPlace)
     {
         SCOPED_TRACE(step.what);
         driver->click(*step.button);
-        EXPECT_EQ(h.processor->presetName, step.expected);
+        EXPECT_EQ(h.processor->getPresetName(), step.expected);
         EXPECT_EQ(bar().nameButton.getButtonText(), step.expected.toUpperCase());
     }
     EXPECT_TRUE(events().contains("preset:" + builtins[0].name + "|" + fxModeName(builtins[0].fxMode)));
@@ -129,14 +129,14 @@ TEST_F(PresetWindowTest, ArrowsWrapAndAUserTwinStepsFromTheBuiltInsPlace)
     h.processor->applyPreset(PresetBar::initPreset());
     openWindow();
     driver->click(bar().previousButton);
-    EXPECT_EQ(h.processor->presetName, "zz Last");
+    EXPECT_EQ(h.processor->getPresetName(), "zz Last");
 
     // A user preset named like a built-in one: the built-in's category and place.
     h.processor->applyPreset(userPreset(builtins[7].name, "MY PRESETS"));
     bar().refresh();
     EXPECT_EQ(bar().nameButton.getTooltip(), builtins[7].category);
     driver->click(bar().nextButton);
-    EXPECT_EQ(h.processor->presetName, builtins[8].name);
+    EXPECT_EQ(h.processor->getPresetName(), builtins[8].name);
     h.processor->applyPreset(PresetBar::initPreset());
     bar().refresh();
     EXPECT_EQ(bar().nameButton.getTooltip(), "Browse presets");
@@ -291,7 +291,7 @@ TEST_F(PresetWindowTest, TabsSearchAndMoreLikeThis)
     EXPECT_EQ(b.grid.hoverIndex, b.grid.sections[0].indices[0]);
     snapshot("browser-liked-hover.png");
     driver->clickAt(b.grid, cell.getCentre());
-    EXPECT_EQ(h.processor->presetName, "Cubie Tape");
+    EXPECT_EQ(h.processor->getPresetName(), "Cubie Tape");
     EXPECT_EQ(b.grid.currentName, "Cubie Tape");
     EXPECT_EQ(browser(), &b);
     EXPECT_EQ(bar().nameButton.getButtonText(), "CUBIE TAPE");

@@ -263,7 +263,7 @@ TEST_F(PresetListMenuTest, TheCurrentPresetIsTickedWhereverItIsListed)
     ASSERT_TRUE(toggleLiked("Cubie Tape"));
     addUserPreset(userPreset("Cubie Tape", "TWINS"), "TWINS"); // a second entry of the name
 
-    h.processor->presetName = bestOf.name;
+    h.processor->setPresetName(bestOf.name);
     auto menu = bar.listMenu();
     auto lines = linesOf(menu);
     const auto tickedIn = [](const Line* line, const juce::String& name)
@@ -292,7 +292,7 @@ TEST_F(PresetListMenuTest, TheCurrentPresetIsTickedWhereverItIsListed)
     EXPECT_EQ(tickedIn(twins, "Cubie Tape"), 1);
     EXPECT_TRUE(lineStartingWith(lines, "+ ADD \"CUBIE TAPE\" TO A FOLDER")->enabled);
 
-    h.processor->presetName = vocal.name;
+    h.processor->setPresetName(vocal.name);
     menu = bar.listMenu();
     lines = linesOf(menu);
     const auto* vocals = lineStartingWith(lines, "VOCALS");
@@ -315,7 +315,7 @@ TEST_F(PresetListMenuTest, EachResultDoesItsOneThing)
 
     // A preset: applied, noted, shown.
     bar.listMenuResult(8);
-    EXPECT_EQ(h.processor->presetName, getBuiltinPresets()[7].name);
+    EXPECT_EQ(h.processor->getPresetName(), getBuiltinPresets()[7].name);
     EXPECT_EQ(bar.nameButton.getButtonText(), getBuiltinPresets()[7].name.toUpperCase());
     EXPECT_TRUE(events().contains("preset:" + getBuiltinPresets()[7].name + "|" +
                                   fxModeName(getBuiltinPresets()[7].fxMode)));
@@ -323,14 +323,14 @@ TEST_F(PresetListMenuTest, EachResultDoesItsOneThing)
     // INIT: applied, not noted.
     const auto before = events().size();
     bar.listMenuResult(initMenuId);
-    EXPECT_EQ(h.processor->presetName, "INIT");
+    EXPECT_EQ(h.processor->getPresetName(), "INIT");
     EXPECT_EQ(bar.nameButton.getButtonText(), "INIT");
     EXPECT_EQ(events().size(), before);
 
     // Dismissal, hints and indices beyond the list change nothing.
     for (const int nothing : {0, -1, -3, 2801, 99999, 101500})
         bar.listMenuResult(nothing);
-    EXPECT_EQ(h.processor->presetName, "INIT");
+    EXPECT_EQ(h.processor->getPresetName(), "INIT");
     EXPECT_TRUE(opened.empty());
 
     // The presets folder only when it exists; the partners page only when configured on the service.
