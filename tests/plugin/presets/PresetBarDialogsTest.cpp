@@ -2,6 +2,7 @@
 #include "presets/model/LikedPresets.h"
 #include "presets/model/PresetFile.h"
 #include "presets/model/PresetUserFolders.h"
+#include "presets/ui/FeedbackDialog.h"
 
 // The SAVE PRESET and NEW FOLDER dialogs and the LIKE menu as real windows on the display, driven by
 // keys and clicks sent to their window's peer.
@@ -317,6 +318,38 @@ TEST_F(PresetBarWindowTest, MenuChoiceAfterTheBarIsGoneChangesNothing)
         press(*menu, juce::KeyPress::returnKey);
     pumpMessagesFor(50);
     EXPECT_TRUE(isLiked("Silk"));
+}
+
+TEST_F(PresetBarWindowTest, ListMenuChoiceByKeysAppliesThePreset)
+{
+    auto& b = showBar();
+    b.showListMenu();
+    auto menu = waitForMenu();
+    ASSERT_NE(menu, nullptr);
+    // Past the grid entry and INIT (the LIKED hint and INIT's folder submenu are disabled) to BEST OF,
+    // into it, and its first preset.
+    press(*menu, juce::KeyPress::downKey, 3);
+    press(*menu, juce::KeyPress::rightKey);
+    auto bestOf = Menu(modalWindow());
+    ASSERT_NE(bestOf, nullptr);
+    ASSERT_NE(bestOf.getComponent(), menu.getComponent());
+    press(*bestOf, juce::KeyPress::returnKey);
+    ASSERT_TRUE(waitUntilClosed(menu));
+    pumpMessagesFor(20);
+    EXPECT_EQ(h.processor->getPresetName(), "Cubie Tape");
+    EXPECT_EQ(b.nameButton.getButtonText(), "CUBIE TAPE");
+    EXPECT_EQ(b.nameButton.getTooltip(), "MAKE IT DUSTY");
+}
+
+TEST_F(PresetBarWindowTest, FeedbackOpensTheBetaFeedbackDialog)
+{
+    auto& b = showBar();
+    click(b.feedbackButton);
+    auto dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dynamic_cast<FeedbackDialog*>(dialog.getComponent()), nullptr);
+    press(*dialog, juce::KeyPress::escapeKey);
+    ASSERT_TRUE(waitUntilClosed(dialog));
 }
 
 } // namespace

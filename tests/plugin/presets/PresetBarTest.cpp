@@ -29,18 +29,34 @@ std::vector<MenuLine> linesOf(const juce::PopupMenu& menu)
     return lines;
 }
 
-TEST_F(PresetBarTest, LayoutLeavesTheUnbuiltButtonsSpaceEmpty)
+TEST_F(PresetBarTest, LayoutPlacesTheSevenButtons)
 {
     auto& b = makeBar();
-    EXPECT_EQ(b.nameButton.getBounds(), juce::Rectangle<int>(32, 2, 110, 32));
-    EXPECT_EQ(b.heartButton.getBounds(), juce::Rectangle<int>(145, 4, 24, 28));
-    EXPECT_EQ(b.saveButton.getBounds(), juce::Rectangle<int>(380, 2, 58, 32));
-    EXPECT_EQ(b.saveButton.getButtonText(), "SAVE");
+    struct Expected
+    {
+        juce::Component* button;
+        juce::Rectangle<int> bounds;
+    };
+    const Expected expected[] = {{&b.previousButton, {2, 2, 26, 32}}, {&b.nameButton, {32, 2, 110, 32}},
+                                 {&b.heartButton, {145, 4, 24, 28}},  {&b.nextButton, {172, 2, 26, 32}},
+                                 {&b.packsButton, {202, 2, 88, 32}},  {&b.feedbackButton, {294, 2, 82, 32}},
+                                 {&b.saveButton, {380, 2, 58, 32}}};
+    for (const auto& e : expected)
+        EXPECT_EQ(e.button->getBounds(), e.bounds) << e.button->getName();
+    EXPECT_EQ(b.previousButton.getButtonText(), juce::String::fromUTF8("\xe2\x97\x80"));
+    EXPECT_EQ(b.nextButton.getButtonText(), juce::String::fromUTF8("\xe2\x96\xb6"));
+    EXPECT_EQ(b.feedbackButton.getButtonText(), "FEEDBACK");
+    EXPECT_EQ(b.packsButton.getName(), "PACKS");
     EXPECT_EQ(b.heartButton.getName(), "LIKE");
+    EXPECT_EQ(b.getNumChildComponents(), 7);
+    EXPECT_EQ(b.getIndexOfChildComponent(&b.previousButton), 0);
+    EXPECT_EQ(b.getIndexOfChildComponent(&b.heartButton), 6);
 
     // Too narrow: the widths run out from the right, nothing goes negative.
     b.setBounds(0, 0, 100, 36);
     EXPECT_EQ(b.saveButton.getBounds(), juce::Rectangle<int>(40, 2, 58, 32));
+    EXPECT_EQ(b.feedbackButton.getBounds(), juce::Rectangle<int>(2, 2, 34, 32));
+    EXPECT_EQ(b.packsButton.getWidth(), 0);
     EXPECT_EQ(b.heartButton.getWidth(), 0);
     EXPECT_EQ(b.nameButton.getWidth(), 0);
 }
