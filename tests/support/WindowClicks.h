@@ -31,6 +31,7 @@ public:
         for (auto p : through)
             send(p, down);
         send(through.size() > 0 ? *(through.end() - 1) : from, keys);
+        juce::ModifierKeys::currentModifiers = {};
     }
 
     void click(juce::Point<float> local, juce::ModifierKeys keys)
@@ -38,6 +39,7 @@ public:
         send(local, keys);
         send(local, keys.withFlags(juce::ModifierKeys::leftButtonModifier));
         send(local, keys);
+        juce::ModifierKeys::currentModifiers = {};
     }
 
     void doubleClick(juce::Point<float> local)
@@ -68,6 +70,8 @@ private:
     {
         auto* peer = window.getPeer();
         jassert(peer != nullptr);
+        // Events take their keyboard modifiers from the current ones, as the windowing system sets them.
+        juce::ModifierKeys::currentModifiers = buttons;
         time += 20;
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local, buttons,
                                juce::MouseInputSource::defaultPressure,
