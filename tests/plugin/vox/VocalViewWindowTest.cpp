@@ -363,6 +363,27 @@ TEST_F(VocalViewWindowTest, AnOpenPopOutGoesWithTheEditorAndTheNextEditorTakesIt
     EXPECT_EQ(sentValue("key"), "5");
 }
 
+TEST_F(VocalViewWindowTest, AViewThatGoesClosesItsPopOutWhileItsParentStays)
+{
+    // The editor drops its view before its content: the box must not stay modal in the content meanwhile.
+    juce::Component window;
+    window.setSize(1044, 772);
+    auto view = std::make_unique<VocalView>(*h.processor);
+    view->setBounds(window.getLocalBounds());
+    window.addAndMakeVisible(*view);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    window.toFront(true);
+    pumpMessagesUntil([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000);
+    WindowMouse windowMouse(window);
+    windowMouse.click(view->eqButton.toFloat().getCentre());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return view->getOpenPopout() != nullptr; }, 2000));
+    view.reset();
+    pumpMessagesFor(100);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ(window.getNumChildComponents(), 0);
+}
+
 TEST_F(VocalViewWindowTest, PresetGroupsFromCategories)
 {
     writeVocalPreset("b lead", "VOX POP MAIN");
