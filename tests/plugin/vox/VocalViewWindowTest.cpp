@@ -384,6 +384,53 @@ TEST_F(VocalViewWindowTest, AViewThatGoesClosesItsPopOutWhileItsParentStays)
     EXPECT_EQ(window.getNumChildComponents(), 0);
 }
 
+TEST_F(VocalViewWindowTest, PaintingShowsTheSetKeyTheMeterAndTheNowLine)
+{
+    auto& v = open();
+    setChain("tune=1;key=2;scale=0;auto=0");
+    const auto near = [](juce::Colour a, juce::Colour b)
+    {
+        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+                   std::abs(a.getBlue() - b.getBlue()) <
+               40;
+    };
+    struct Case
+    {
+        float db, level;
+    };
+    for (const Case& c : {Case{-9.0f, 0.5f}, Case{-18.0f, 1.0f}, Case{-30.0f, 1.0f}, Case{0.0f, 0.0f}})
+    {
+        ProcessorProbe::gainReduction(*h.processor).store(c.db);
+        pumpMessagesFor(1800); // 48 ticks: the whole meter holds the reading
+        const auto image = v.createComponentSnapshot(v.getLocalBounds());
+        const auto T = v.stageTypeAreas[0];
+        const float ix = (float)T.getX() + 10.0f, iy = (float)T.getY() + 8.0f,
+                    iw = (float)T.getWidth() - 20.0f, ih = (float)T.getHeight() - 16.0f;
+        const float b = iw / 48.0f;
+        const int x = (int)(ix + 1.0f + 40.0f * b + b / 2.0f - 1.0f);
+        const float height = std::max((ih - 16.0f) * c.level, 1.5f);
+        const auto bar = themeColour(0);
+        SCOPED_TRACE(c.db);
+        if (c.level < 1.0f)
+        {
+            EXPECT_FALSE(near(image.getPixelAt(x, (int)(iy + height + 3.0f)), bar));
+        }
+        if (c.level > 0.0f)
+        {
+            EXPECT_TRUE(near(image.getPixelAt(x, (int)(iy + height - 2.0f)), bar));
+        }
+    }
+    const auto image = v.createComponentSnapshot(v.getLocalBounds());
+    // The set key's chip is filled with the key colour.
+    const auto chip = v.keyChips[2];
+    EXPECT_TRUE(near(image.getPixelAt(chip.getX() + 4, chip.getY() + 6), themeColour(2)));
+    EXPECT_FALSE(near(image.getPixelAt(v.keyChips[3].getX() + 4, v.keyChips[3].getY() + 6), themeColour(2)));
+    // The now line sits at 82 % of the plot.
+    const auto area = v.pitchArea;
+    const int nowX = (int)std::floor((float)area.getX() + 46.0f + 0.82f * (float)(area.getWidth() - 46));
+    EXPECT_TRUE(near(image.getPixelAt(nowX, area.getY() + 5), themeColour(1)));
+}
+
 TEST_F(VocalViewWindowTest, PresetGroupsFromCategories)
 {
     writeVocalPreset("b lead", "VOX POP MAIN");
