@@ -312,9 +312,9 @@ void VocalView::timerCallback()
     else if (const auto current = processor.getVoxString(); current != voxString)
         takeProcessorString(current);
 
-    if (processor.presetName != currentPresetName)
+    if (processor.getPresetName() != currentPresetName)
     {
-        currentPresetName = processor.presetName;
+        currentPresetName = processor.getPresetName();
         for (const auto& group : presetGroups)
             for (int list = 0; list < 2; ++list)
                 for (int i : group.lists[list])

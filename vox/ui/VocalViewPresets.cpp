@@ -71,7 +71,7 @@ void VocalView::rebuildPresetList()
     if (presetGroups.size() > 8)
         presetGroups.resize(8);
 
-    currentPresetName = processor.presetName;
+    currentPresetName = processor.getPresetName();
     for (const auto& group : presetGroups)
         for (int list = 0; list < 2; ++list)
             for (int i : group.lists[list])
@@ -82,7 +82,7 @@ void VocalView::rebuildPresetList()
 
 int VocalView::currentGroupIndex() const
 {
-    const auto& name = processor.presetName;
+    const auto name = processor.getPresetName();
     for (int g = 0; g < (int)presetGroups.size(); ++g)
         for (const auto& list : presetGroups[(size_t)g].lists)
             for (int i : list)
@@ -134,7 +134,7 @@ juce::PopupMenu VocalView::groupMenu(int index) const
         menu.addSectionHeader(list == 0 ? "MAINS" : "ADLIBS");
         for (int i : group.lists[list])
             menu.addItem(i + 1, vocalPresets[(size_t)i].name, true,
-                         vocalPresets[(size_t)i].name == processor.presetName);
+                         vocalPresets[(size_t)i].name == processor.getPresetName());
     }
     return menu;
 }
@@ -170,7 +170,7 @@ juce::PopupMenu VocalView::listMenu() const
             for (int i : group.lists[list])
             {
                 sub.addItem(i + 1000, vocalPresets[(size_t)i].name, true,
-                            vocalPresets[(size_t)i].name == processor.presetName);
+                            vocalPresets[(size_t)i].name == processor.getPresetName());
                 any = true;
             }
         }

@@ -467,7 +467,7 @@ TEST_F(VocalViewWindowTest, PresetGroupsFromCategories)
 
     // A tile with an empty shown list jumps to its first ad-lib and shows ADLIB.
     click(v.groupTiles[0]);
-    EXPECT_EQ(h.processor->presetName, "only ads");
+    EXPECT_EQ(h.processor->getPresetName(), "only ads");
     EXPECT_EQ(v.getShownList(), 1);
     EXPECT_EQ(v.getVoxString(), "tune=1;key=-1");
     bool noted = false;
@@ -480,7 +480,7 @@ TEST_F(VocalViewWindowTest, PresetGroupsFromCategories)
     pumpMessagesFor(150);
     EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
     pumpMessagesFor(50);
-    EXPECT_EQ(h.processor->presetName, "only ads");
+    EXPECT_EQ(h.processor->getPresetName(), "only ads");
 
     // The menus' items.
     std::vector<std::tuple<int, juce::String, bool, bool>> lines;
