@@ -161,9 +161,11 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     seqClock.resync();
 }
 
-BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noexcept
+BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing, double& position) noexcept
 {
     BlockPosition pos;
+    double hostBeat = 0.0;
+    bool hostGavePosition = false;
     pos.bpm = param(pTempo);
     playing = false;
 
@@ -179,6 +181,8 @@ BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noe
             {
                 pos.ppq = *ppq;
                 pos.ppqValid = playing;
+                hostBeat = *ppq;
+                hostGavePosition = true;
             }
         }
 
@@ -189,6 +193,7 @@ BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noe
         pos.ppq = ownPpq;
         pos.ppqValid = true;
     }
+    position = hostGavePosition ? hostBeat : pos.ppq;
     ownPpq = pos.ppq + numSamples / sampleRate * pos.bpm / 60.0;
     return pos;
 }
@@ -207,10 +212,12 @@ void QuorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         return;
 
     bool playing = false;
-    auto pos = readPosition(numSamples, playing);
+    double position = 0.0;
+    auto pos = readPosition(numSamples, playing, position);
     hostBpm.store(pos.bpm, std::memory_order_relaxed);
     hostPlaying.store(playing, std::memory_order_relaxed);
     hostPpq.store(pos.ppq, std::memory_order_relaxed);
+    hostPosition.store(position, std::memory_order_relaxed);
 
     const int numChannels = buffer.getNumChannels();
     for (int offset = 0; offset < numSamples; offset += chunkSize)

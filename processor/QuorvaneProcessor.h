@@ -104,6 +104,8 @@ public:
     // The vocal engine for the view: its live records, key detector and meter are atomics, read without
     // locks.
     const vox::VoxEngine& getVoxEngine() const noexcept { return voxEngine; }
+    // The DETECT listener, which the view arms and stops (its flags are atomics).
+    vox::KeyHistogram& getVoxKeyListener() noexcept { return voxEngine.tuner.listenHistogram; }
 
     // Rack string, message thread: the rack's whole setting as text, and back into the parameters.
     juce::String makeRackString() const;
@@ -130,6 +132,11 @@ public:
     std::atomic<double> hostBpm{140.0};
     std::atomic<bool> hostPlaying{false};
     std::atomic<double> hostPpq{0.0};
+    // The host's beat position at the block's start whenever its play head gives one, playing or not;
+    // the own count otherwise. hostPpq runs on while stopped, which would carry a freeze past the stop.
+    std::atomic<double> hostPosition{0.0};
+    // The note editor's EDIT mode; message thread, not saved, so a reopened editor keeps it.
+    bool voxEditMode = false;
     std::atomic<uint32_t> lastProcessBlockMs{0};
     std::atomic<uint32_t> lastBlockDurationMs{0}; // the audio length of the last block, rounded up
     std::atomic<bool> drumPreset{false};
@@ -190,7 +197,7 @@ private:
     };
 
     float param(CoreParam p) const noexcept;
-    BlockPosition readPosition(int numSamples, bool& playing) noexcept;
+    BlockPosition readPosition(int numSamples, bool& playing, double& position) noexcept;
     void renderChunk(juce::AudioBuffer<float>& buffer, const BlockPosition& position, bool playing) noexcept;
     void renderVocalChain(juce::AudioBuffer<float>& buffer, const BlockPosition& position,
                           bool playing) noexcept;
