@@ -13,6 +13,7 @@ packages=(
     libgtk-3-dev libwebkit2gtk-4.1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    lame
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 #   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress,
 #                  the key feed, the vocal engine read by the view while it renders, the analyser ring's
 #                  racing reader and the equaliser's FIR worker hand-off;
-#   editor:        the editor and preset bar tests in-process (construction, overlays, dialogs, teardown)
+#   editor:        the editor, preset bar and mix panel tests in-process (construction, overlays, dialogs, teardown)
 #                  with leak detection; they need a display for their window tests, which skip without one.
 # Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor]
 set -euo pipefail
@@ -13,7 +13,7 @@ sanitizer="${1:-thread}"
 suite="${2:-dsp}"
 case "$suite" in
     dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*:VoxEngineThreads.*:AnalyserRing.*:FirWorker.*:FirEqualiser.Switching*:FirEqualiser.Offline*' leaks=0 ;;
-    editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*' leaks=1 ;;
+    editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*:EqGraph*:MixPanel*:EqMatch*' leaks=1 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;
 esac
 build="${QV_SANITIZER_BUILD_DIR:-$root/build-$sanitizer}"
