@@ -182,6 +182,15 @@ EqMatcher::~EqMatcher()
     stopThread(4000);
 }
 
+bool EqMatcher::captureDue(uint32_t c) noexcept
+{
+    if (captured && c - lastCapture < (uint32_t)matchHop)
+        return false;
+    captured = true;
+    lastCapture = c;
+    return true;
+}
+
 void EqMatcher::run()
 {
     juce::AudioFormatManager formats;

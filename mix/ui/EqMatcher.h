@@ -41,6 +41,10 @@ public:
 
     void run() override;
 
+    // Message thread: whether a PRE ring count of c asks for a new frame (the first, or 4096 samples
+    // after the last); when it does, it becomes the last capture.
+    bool captureDue(uint32_t c) noexcept;
+
     std::atomic<int> state{0}; // 0 idle, 1 reading, 2 song read, -1 failed
     juce::String songName;
     bool active = false;

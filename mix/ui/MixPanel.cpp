@@ -854,10 +854,8 @@ void MixPanel::matchStep()
     const auto& ring = processor.getMixRack().eq.preRing;
     const auto c = (uint32_t)ring.getWrittenCount();
     const double rate = ring.getSampleRate();
-    if (!matcher.captured || c - matcher.lastCapture >= (uint32_t)matchHop)
+    if (matcher.captureDue(c))
     {
-        matcher.captured = true;
-        matcher.lastCapture = c;
         std::vector<float> frame((size_t)matchFrameSize * 2, 0.0f);
         ring.copyLatest(frame.data(), matchFrameSize);
         if (addFramePower(frame.data(), matcher.trackPower))
