@@ -33,6 +33,11 @@ void ConsentBar::resized()
     sure.setBounds(inner.removeFromRight(juce::jmin(inner.getWidth(), 120)));
 }
 
+juce::Rectangle<int> ConsentBar::textArea() const
+{
+    return {14, 6, juce::jmax(0, getWidth() - 278), juce::jmax(0, getHeight() - 12)};
+}
+
 void ConsentBar::paint(juce::Graphics& g)
 {
     const auto body = juce::Rectangle<float>(1.0f, 1.0f, (float)juce::jmax(0, getWidth() - 2),
@@ -42,8 +47,8 @@ void ConsentBar::paint(juce::Graphics& g)
     g.setColour(themeColour(2));
     g.drawRoundedRectangle(body, 8.0f, 1.5f);
 
-    const int e = juce::jmax(0, getHeight() - 12);
-    const juce::Rectangle<int> text(14, 6, juce::jmax(0, getWidth() - 278), e);
+    const auto text = textArea();
+    const int e = text.getHeight();
     g.setColour(uiColour(3));
     g.setFont(themeFont(13.0f, juce::Font::bold));
     g.drawFittedText("Help make QUORVANE better? Share anonymous usage stats.", text.withHeight(e / 2),

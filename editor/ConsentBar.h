@@ -18,6 +18,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    // Where the heading and the explanation go: left of the buttons' 250 pixels.
+    juce::Rectangle<int> textArea() const;
+
     std::function<void()> onDone;
     juce::TextButton sure{"SURE"};
     juce::TextButton noThanks{"NO THANKS"};

@@ -1,5 +1,6 @@
 #include "QuorvaneEditor.h"
 
+#include "processor/FxModes.h"
 #include "services/ProductInfo.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
@@ -213,7 +214,7 @@ void QuorvaneEditor::setVocalMode(bool vocal)
 void QuorvaneEditor::selectFxMode(int mode)
 {
     processor.setParameterValue("fxMode", mode);
-    setVocalMode(mode == 7);
+    setVocalMode(mode == vocalChainMode);
 }
 
 void QuorvaneEditor::setLowerPanel()
@@ -228,20 +229,10 @@ void QuorvaneEditor::setLowerPanel()
 
 void QuorvaneEditor::newsArrived(const news::Item& item)
 {
-    if (news::versionNumber(item.latestVersion) > news::versionNumber(productVersion))
+    if (UpdateNotice::isDue(item))
     {
-        const auto later = settings::get("update_later", juce::String()).toString();
-        bool due = later.upToFirstOccurrenceOf("@", false, false) != item.latestVersion;
-        if (!due)
-        {
-            const auto snoozedAt = later.fromFirstOccurrenceOf("@", false, false).getLargeIntValue();
-            due = juce::Time::currentTimeMillis() / 1000 - snoozedAt > 259199;
-        }
-        if (due)
-        {
-            updateItem = item;
-            return;
-        }
+        updateItem = item;
+        return;
     }
     updateSettled = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CachedShadow.h"
 #include "services/NewsFeed.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,20 +10,31 @@
 namespace quorvane
 {
 
-// The card that offers a newer release over the darkened canvas. It never deletes itself: it calls
-// onClose and the editor removes it later. This stand-in closes on any click.
+// The card that offers a newer release over the darkened canvas. GET THE UPDATE opens the release
+// link (only a trusted one); LATER, or a click on the backdrop, snoozes the card for three days for
+// that version. It never deletes itself: it calls onClose and the editor removes it later.
 class UpdateNotice : public juce::Component, public juce::Timer
 {
 public:
     explicit UpdateNotice(const news::Item& item);
     ~UpdateNotice() override;
 
-    // Whether the card is due for the item (a newer version, not snoozed for it).
+    // Whether the card is due for the item: a version newer than the running one that is not snoozed
+    // ("update_later" = version@seconds) for less than three days.
     static bool isDue(const news::Item& item);
+    static bool isDue(const news::Item& item, juce::int64 nowSeconds);
 
+    static constexpr juce::int64 snoozeSeconds = 259200;
+    static constexpr int tickMs = 33;
+
+    void mouseMove(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     void timerCallback() override;
+
+    juce::Rectangle<float> cardBounds() const;
+    juce::Rectangle<float> updateButtonBounds() const;
+    juce::Rectangle<float> laterButtonBounds() const;
 
     std::function<void()> onClose;
     news::Item item;
@@ -32,6 +44,14 @@ public:
     bool hoverLater = false;
 
 private:
+    void close();
+    void paintCard(juce::Graphics& g, juce::Rectangle<float> card, float fade, float pulse);
+    void paintContent(juce::Graphics& g, juce::Rectangle<float> card);
+    void paintUpdateButton(juce::Graphics& g, float fade, float pulse);
+    void paintLaterButton(juce::Graphics& g);
+
+    CachedShadow cardShadow, cardGlow, buttonGlow;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UpdateNotice)
 };
 

@@ -28,9 +28,9 @@ PresetBar::~PresetBar() = default;
 
 void PresetBar::refresh()
 {
-    nameButton.setButtonText(processor.presetName.toUpperCase());
+    nameButton.setButtonText(processor.getPresetName().toUpperCase());
     nameButton.setColour(juce::TextButton::textColourOffId, uiColour(3));
-    heartButton.liked = isLiked(processor.presetName);
+    heartButton.liked = isLiked(processor.getPresetName());
     heartButton.repaint();
     repaint();
 }
@@ -73,7 +73,7 @@ void PresetBar::rebuildList()
 int PresetBar::currentIndex() const
 {
     for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].name == processor.presetName)
+        if (presets[i].name == processor.getPresetName())
             return (int)i;
     return -1;
 }

@@ -134,7 +134,7 @@ TEST_F(PresetBarWindowTest, SaveDialogOffersTheNameAndSavesWhatIsTyped)
     const auto file = presetsRoot().getChildFile("Deep Tape.quorvane");
     ASSERT_TRUE(file.existsAsFile());
     EXPECT_TRUE(bytesOf(file).contains("name=\"Deep Tape\" category=\"MY PRESETS\" moves=\"0 2 4\""));
-    EXPECT_EQ(h.processor->presetName, "Deep Tape");
+    EXPECT_EQ(h.processor->getPresetName(), "Deep Tape");
     EXPECT_EQ(b.nameButton.getButtonText(), "DEEP TAPE");
     EXPECT_EQ(b.presets.back().name, "Deep Tape");
     EXPECT_TRUE(clicks().isEmpty());
@@ -178,7 +178,7 @@ TEST_F(PresetBarWindowTest, SaveDialogDoesNothingWhenCancelledOrBlank)
     ASSERT_TRUE(waitUntilClosed(dialog));
 
     EXPECT_TRUE(loadUserPresets().empty());
-    EXPECT_EQ(h.processor->presetName, "Keep Me");
+    EXPECT_EQ(h.processor->getPresetName(), "Keep Me");
 }
 
 TEST_F(PresetBarWindowTest, DialogAnsweredAfterTheBarIsGoneChangesNothing)

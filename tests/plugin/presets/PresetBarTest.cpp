@@ -68,11 +68,11 @@ TEST_F(PresetBarTest, ListIsTheBuiltInsThenTheUserPresetsByName)
     EXPECT_EQ(b.presets[builtins + 3].name, "zeta");
 
     // Exact names; a user preset named like a built-in one finds the built-in one.
-    h.processor->presetName = twin.name;
+    h.processor->setPresetName(twin.name);
     EXPECT_EQ(b.currentIndex(), 7);
-    h.processor->presetName = "beta";
+    h.processor->setPresetName("beta");
     EXPECT_EQ(b.currentIndex(), (int)builtins + 1);
-    h.processor->presetName = "BETA";
+    h.processor->setPresetName("BETA");
     EXPECT_EQ(b.currentIndex(), -1);
 }
 
@@ -108,7 +108,7 @@ TEST_F(PresetBarTest, LikingActsOnThePresetInForceButNeverOnInit)
     EXPECT_EQ(clicks(), juce::StringArray("LIKE", "LIKE", "UNLIKE"));
 
     // A name restored with a line break is refused: nothing stored, nothing recorded.
-    h.processor->presetName = "X\r\nK Y";
+    h.processor->setPresetName("X\r\nK Y");
     EXPECT_FALSE(b.setLiked(true));
     EXPECT_FALSE(b.heartButton.liked);
     EXPECT_EQ(bytesOf(presetsRoot().getChildFile("liked.txt")), "");
@@ -179,7 +179,7 @@ TEST_F(PresetBarTest, FolderToggleAddsThenRemovesAndTheFolderStays)
     ASSERT_TRUE(savePreset(fromPack));
     b.rebuildList();
     h.processor->applyPreset(b.presets[(size_t)b.presets.size() - 1]);
-    ASSERT_EQ(h.processor->presetName, "Pack Tape");
+    ASSERT_EQ(h.processor->getPresetName(), "Pack Tape");
 
     b.toggleFolder(0);
     const auto file = myFoldersFolder().getChildFile("KEEPERS/Pack Tape.quorvane");
@@ -211,7 +211,7 @@ TEST_F(PresetBarTest, PackNumberFollowsTheListEntryIntoTheFolderCopy)
     b.makeFolder("Mine");
     EXPECT_TRUE(bytesOf(myFoldersFolder().getChildFile("MINE/Pack Tape.quorvane")).contains("pack=\"9\""));
 
-    h.processor->presetName = "Not Listed";
+    h.processor->setPresetName("Not Listed");
     EXPECT_EQ(b.captureCurrentPreset().pack, 0);
 }
 
@@ -261,7 +261,7 @@ TEST_F(PresetBarTest, RestoredNameWithALineBreakCannotInjectALikedLine)
     auto xml = stateXml(saveState(*h.processor));
     xml->setAttribute("preset", "X\r\nK Y");
     restoreState(*h.processor, blockFromXml(*xml));
-    EXPECT_EQ(h.processor->presetName, "X  K Y");
+    EXPECT_EQ(h.processor->getPresetName(), "X  K Y");
 
     auto& b = makeBar();
     EXPECT_TRUE(b.setLiked(true));
