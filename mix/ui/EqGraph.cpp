@@ -230,14 +230,19 @@ void EqGraph::refresh()
     repaint();
 }
 
-float EqGraph::analogueDb(const EqBand& band, int model, double rate, float gainDb, int point) const noexcept
+void EqGraph::analogueCurve(const EqBand& band, int model, double rate, float gainDb,
+                            std::array<float, numPoints>& out) const noexcept
 {
+    // One design for the band, evaluated at every graph frequency.
     const auto list = bandSections(band, model, rate, band.freqHz, band.q, gainDb);
-    const double w = juce::MathConstants<double>::twoPi * graphHz(point) / rate;
-    double mag = 1.0;
-    for (int k = 0; k < list.count; ++k)
-        mag *= std::abs(sectionResponse(list.sections[(size_t)k], w));
-    return (float)(20.0 * std::log10(std::max(mag, 1e-9)));
+    for (int j = 0; j < numPoints; ++j)
+    {
+        const double w = juce::MathConstants<double>::twoPi * graphHz(j) / rate;
+        double mag = 1.0;
+        for (int k = 0; k < list.count; ++k)
+            mag *= std::abs(sectionResponse(list.sections[(size_t)k], w));
+        out[(size_t)j] = (float)(20.0 * std::log10(std::max(mag, 1e-9)));
+    }
 }
 
 void EqGraph::computeCurves()
@@ -293,8 +298,7 @@ void EqGraph::computeCurves()
             totalCurve[(size_t)j] += v;
         }
         if (band.dynamic && dynamicType(band.type))
-            for (int j = 0; j < numPoints; ++j)
-                dyn[(size_t)j] = analogueDb(band, model, rate, g + band.rangeDb, j);
+            analogueCurve(band, model, rate, g + band.rangeDb, dyn);
         else
             dyn = curve;
     }
@@ -317,9 +321,10 @@ void EqGraph::computeLiveCurve()
         if (std::abs(d) < 0.05f)
             continue;
         dynamicMoving = true;
-        const float g = displayedGain(band, settings.gainScale) + d;
+        std::array<float, numPoints> moved;
+        analogueCurve(band, model, rate, displayedGain(band, settings.gainScale) + d, moved);
         for (int j = 0; j < numPoints; ++j)
-            liveCurve[(size_t)j] += analogueDb(band, model, rate, g, j) - bandCurves[i][(size_t)j];
+            liveCurve[(size_t)j] += moved[(size_t)j] - bandCurves[i][(size_t)j];
     }
 }
 

@@ -86,7 +86,8 @@ private:
     void dragGesture(int band, bool begin);
     void readSettings();
     bool sameBands(const EqSettings& s) const noexcept;
-    float analogueDb(const EqBand& band, int model, double rate, float gainDb, int point) const noexcept;
+    void analogueCurve(const EqBand& band, int model, double rate, float gainDb,
+                       std::array<float, numPoints>& out) const noexcept;
     juce::String infoText(const EqBand& band) const;
     void paintGrid(juce::Graphics& g, bool active);
     void paintSpectra(juce::Graphics& g, bool active);
