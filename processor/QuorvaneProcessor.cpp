@@ -131,7 +131,8 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     const int block = std::max(samplesPerBlock, minChunkSize);
 
     mixRack.prepare(sampleRate, samplesPerBlock, getRackSettings());
-    analyser.setSampleRate(sampleRate);
+    postRing.setSampleRate(sampleRate);
+    currentSampleRate.store(sampleRate);
 
     latencyUpdater.publish(mixRack.getLatencySamples());
     latencyUpdater.report();
@@ -280,7 +281,7 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
     latencyUpdater.publish(mixRack.getLatencySamples());
 
     if (buffer.getNumChannels() > 0)
-        analyser.push(buffer.getReadPointer(0),
+        postRing.push(buffer.getReadPointer(0),
                       buffer.getReadPointer(std::min(1, buffer.getNumChannels() - 1)), n);
 
     softClip(buffer);

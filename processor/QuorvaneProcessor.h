@@ -113,6 +113,8 @@ public:
     // Rack settings from the rack parameters, before every chunk; any thread.
     mix::RackSettings getRackSettings() const noexcept;
     std::atomic<int32_t> soloBand{-1}; // set by the mix panel; -1 when no band is soloed
+    // The mix panel reads the rack's meters and the equaliser's PRE ring, dynamic and auto gains.
+    const mix::MixRack& getMixRack() const noexcept { return mixRack; }
 
     // The loop restored with the state; message thread.
     const std::shared_ptr<LoopData>& getCurrentLoop() const noexcept { return loopPlayer.getCurrent(); }
@@ -142,6 +144,10 @@ public:
     std::atomic<bool> drumPreset{false};
     std::atomic<int32_t> engineVersion{2};
     std::atomic<int32_t> stateSerial{0};
+    // The signal after the rack, for the EQ graph; the audio thread pushes every chunk.
+    mix::AnalyserRing postRing;
+    // The rate of the last prepareToPlay, read on the message thread.
+    std::atomic<double> currentSampleRate{44100.0};
     std::atomic<float> uiScale{0.0f};
 
     // Written by the state and preset methods, which hosts may call from any thread, and read by the
@@ -237,7 +243,6 @@ private:
     int chunkSize = 512;
     LoopPlayer loopPlayer;
     KeyDetectFeed keyFeed;
-    mix::AnalyserRing analyser;
     CaptureRing capture;
     juce::AudioProcessorValueTreeState parameters;
     CubeFxEngine cubeFxEngine;

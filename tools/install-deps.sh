@@ -14,6 +14,7 @@ packages=(
     libavformat-dev libavcodec-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    lame
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,8 @@
 #   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress,
 #                  the key feed, the vocal engine read by the view while it renders, the analyser ring's
 #                  racing reader and the equaliser's FIR worker hand-off;
-#   editor:        the editor, preset bar and pack store tests in-process (construction, overlays, dialogs, teardown)
+#   editor:        the editor, preset bar, pack store and mix panel tests in-process (construction, overlays,
+#                  dialogs, teardown)
 #                  with leak detection; they need a display for their window tests, which skip without one;
 #   video:         the video export job against the message thread (its typefaces, cancel and teardown);
 #   host:          the processor's fields shared with host threads: state and presets used from a second
@@ -18,7 +19,7 @@ sanitizer="${1:-thread}"
 suite="${2:-dsp}"
 case "$suite" in
     dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*:VoxEngineThreads.*:AnalyserRing.*:FirWorker.*:FirEqualiser.Switching*:FirEqualiser.Offline*' leaks=0 ;;
-    editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*:PackStore*' leaks=1 ;;
+    editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*:PackStore*:EqGraph*:MixPanel*:EqMatch*' leaks=1 ;;
     video) target=qv_tests_plugin filter='VideoJobFonts.*:VideoJob.Cancel*:VideoJob.Destroying*:VideoJob.MessageLoop*' leaks=0 ;;
     host) target=qv_tests_plugin filter='HostThreadState.*:MoveHistory.MovesRecorded*' leaks=0 ;;
     all) target=all filter='' leaks=1 ;;
