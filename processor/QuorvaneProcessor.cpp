@@ -86,7 +86,6 @@ QuorvaneProcessor::QuorvaneProcessor()
     for (int i = 0; i < numCoreParams; ++i)
         paramRefs[(size_t)i] = parameters.getRawParameterValue(coreParamIds[i]);
 
-    moveHistory.reserve(reservedHistory);
     getRackSettings();
     setVoxString(defaultVoxString());
     tryPublishSnapshot();
@@ -132,7 +131,8 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     const int block = std::max(samplesPerBlock, minChunkSize);
 
     mixRack.prepare(sampleRate, samplesPerBlock, getRackSettings());
-    analyser.setSampleRate(sampleRate);
+    postRing.setSampleRate(sampleRate);
+    currentSampleRate.store(sampleRate);
 
     latencyUpdater.publish(mixRack.getLatencySamples());
     latencyUpdater.report();
@@ -162,9 +162,11 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     seqClock.resync();
 }
 
-BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noexcept
+BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing, double& position) noexcept
 {
     BlockPosition pos;
+    double hostBeat = 0.0;
+    bool hostGavePosition = false;
     pos.bpm = param(pTempo);
     playing = false;
 
@@ -180,6 +182,8 @@ BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noe
             {
                 pos.ppq = *ppq;
                 pos.ppqValid = playing;
+                hostBeat = *ppq;
+                hostGavePosition = true;
             }
         }
 
@@ -190,6 +194,7 @@ BlockPosition QuorvaneProcessor::readPosition(int numSamples, bool& playing) noe
         pos.ppq = ownPpq;
         pos.ppqValid = true;
     }
+    position = hostGavePosition ? hostBeat : pos.ppq;
     ownPpq = pos.ppq + numSamples / sampleRate * pos.bpm / 60.0;
     return pos;
 }
@@ -200,16 +205,20 @@ void QuorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     lastProcessBlockMs.store(juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
     const int numSamples = buffer.getNumSamples();
+    lastBlockDurationMs.store((uint32_t)std::ceil(numSamples * 1000.0 / sampleRate),
+                              std::memory_order_relaxed);
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, numSamples);
     if (numSamples == 0 || buffer.getNumChannels() == 0)
         return;
 
     bool playing = false;
-    auto pos = readPosition(numSamples, playing);
+    double position = 0.0;
+    auto pos = readPosition(numSamples, playing, position);
     hostBpm.store(pos.bpm, std::memory_order_relaxed);
     hostPlaying.store(playing, std::memory_order_relaxed);
     hostPpq.store(pos.ppq, std::memory_order_relaxed);
+    hostPosition.store(position, std::memory_order_relaxed);
 
     const int numChannels = buffer.getNumChannels();
     for (int offset = 0; offset < numSamples; offset += chunkSize)
@@ -272,7 +281,7 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
     latencyUpdater.publish(mixRack.getLatencySamples());
 
     if (buffer.getNumChannels() > 0)
-        analyser.push(buffer.getReadPointer(0),
+        postRing.push(buffer.getReadPointer(0),
                       buffer.getReadPointer(std::min(1, buffer.getNumChannels() - 1)), n);
 
     softClip(buffer);

@@ -7,6 +7,7 @@
 #include "mix/dsp/MixRack.h"
 #include "presets/model/PresetData.h"
 #include "processor/CubeSnapshot.h"
+#include "processor/MoveHistory.h"
 #include "processor/ProcessorCommand.h"
 #include "processor/RackParameterRefs.h"
 #include "processor/SpinLockWord.h"
@@ -21,6 +22,7 @@
 #include "processor/dsp/PitchShifter.h"
 #include "processor/dsp/SequencerClock.h"
 #include "processor/dsp/TonalMatch.h"
+#include "services/ServiceLifetime.h"
 #include "vox/dsp/VoxEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quorvane
@@ -80,8 +83,8 @@ public:
     int popTwistEvents(TwistEvent (&out)[maxTwistEventsPerPop]) noexcept;
     void tryPublishSnapshot() noexcept;
     CubeSnapshot readSnapshot();
-    // Editor timer: executes waiting commands itself, processing suspended, once audio has stopped for 150
-    // ms.
+    // Editor timer: executes waiting commands itself, processing suspended, once no block has come for
+    // max(150 ms, 3 x the last block's length), so hosts rendering long blocks are never taken for idle.
     void serviceCommandsWhenIdle();
 
     // Presets, message thread: applying one sets five parameters, rebuilds the cube from solved and fills
@@ -94,13 +97,15 @@ public:
     void setVoxString(const juce::String& text);
     juce::String getVoxString() const;
     void setVoxNotes(const std::vector<vox::VoxNote>& notes);
-    const std::vector<vox::VoxNote>& getVoxNotes() const noexcept { return voxNotes; }
+    std::vector<vox::VoxNote> getVoxNotes() const;
     const std::vector<vox::PitchPoint>& getPitchCurve() const noexcept { return pitchCurve; }
     // Takes the vocal's latest pitch into the notes, keeping earlier edits; returns the notes stored.
     int captureVoxNotes();
     // The vocal engine for the view: its live records, key detector and meter are atomics, read without
     // locks.
     const vox::VoxEngine& getVoxEngine() const noexcept { return voxEngine; }
+    // The DETECT listener, which the view arms and stops (its flags are atomics).
+    vox::KeyHistogram& getVoxKeyListener() noexcept { return voxEngine.tuner.listenHistogram; }
 
     // Rack string, message thread: the rack's whole setting as text, and back into the parameters.
     juce::String makeRackString() const;
@@ -108,6 +113,8 @@ public:
     // Rack settings from the rack parameters, before every chunk; any thread.
     mix::RackSettings getRackSettings() const noexcept;
     std::atomic<int32_t> soloBand{-1}; // set by the mix panel; -1 when no band is soloed
+    // The mix panel reads the rack's meters and the equaliser's PRE ring, dynamic and auto gains.
+    const mix::MixRack& getMixRack() const noexcept { return mixRack; }
 
     // The loop restored with the state; message thread.
     const std::shared_ptr<LoopData>& getCurrentLoop() const noexcept { return loopPlayer.getCurrent(); }
@@ -127,14 +134,31 @@ public:
     std::atomic<double> hostBpm{140.0};
     std::atomic<bool> hostPlaying{false};
     std::atomic<double> hostPpq{0.0};
+    // The host's beat position at the block's start whenever its play head gives one, playing or not;
+    // the own count otherwise. hostPpq runs on while stopped, which would carry a freeze past the stop.
+    std::atomic<double> hostPosition{0.0};
+    // The note editor's EDIT mode; message thread, not saved, so a reopened editor keeps it.
+    bool voxEditMode = false;
     std::atomic<uint32_t> lastProcessBlockMs{0};
+    std::atomic<uint32_t> lastBlockDurationMs{0}; // the audio length of the last block, rounded up
     std::atomic<bool> drumPreset{false};
     std::atomic<int32_t> engineVersion{2};
     std::atomic<int32_t> stateSerial{0};
-    juce::String presetName{"INIT"};
-    float uiScale = 0.0f;
-    std::vector<Twist> historyAfterLoad, historyBeforeLoad;
-    bool loadAnimationPending = false;
+    // The signal after the rack, for the EQ graph; the audio thread pushes every chunk.
+    mix::AnalyserRing postRing;
+    // The rate of the last prepareToPlay, read on the message thread.
+    std::atomic<double> currentSampleRate{44100.0};
+    std::atomic<float> uiScale{0.0f};
+
+    // Written by the state and preset methods, which hosts may call from any thread, and read by the
+    // editor: each goes through a lock of its own.
+    juce::String getPresetName() const;
+    void setPresetName(const juce::String& name);
+    // The histories before and after the last load, for the editor to animate; taking them clears the
+    // request.
+    void setLoadAnimation(std::vector<Twist> before, std::vector<Twist> after);
+    bool isLoadAnimationPending() const noexcept { return loadAnimationPending.load(); }
+    bool takeLoadAnimation(std::vector<Twist>& before, std::vector<Twist>& after);
     KeyDetectorState keyDetector;
 
     // Reports the rack's latency to the host. The audio thread only stores the figure (waking the message
@@ -160,9 +184,6 @@ public:
     };
 
 private:
-    // Room kept free in the move history so recorded twists do not reallocate on the audio thread.
-    static constexpr int reservedHistory = 4096;
-
     // Indices into paramRefs, in lookup order.
     enum CoreParam
     {
@@ -182,7 +203,7 @@ private:
     };
 
     float param(CoreParam p) const noexcept;
-    BlockPosition readPosition(int numSamples, bool& playing) noexcept;
+    BlockPosition readPosition(int numSamples, bool& playing, double& position) noexcept;
     void renderChunk(juce::AudioBuffer<float>& buffer, const BlockPosition& position, bool playing) noexcept;
     void renderVocalChain(juce::AudioBuffer<float>& buffer, const BlockPosition& position,
                           bool playing) noexcept;
@@ -206,7 +227,9 @@ private:
     // Cube channel internals: run on the audio thread, or on the message thread with processing suspended.
     int roundedFxMode() const noexcept;
     bool executeWaitingCommands() noexcept;
-    void executeCommand(const ProcessorCommand& command) noexcept;
+    // False when the command has to wait for a later chunk.
+    bool executeCommand(const ProcessorCommand& command) noexcept;
+    bool solve() noexcept;
     void applyTwist(const Twist& twist, bool record, bool fast) noexcept;
     void applySeededTwists(int64_t seed, int count) noexcept;
     void setEffectLevel(int bar, int level) noexcept;
@@ -214,10 +237,12 @@ private:
     // Message thread with processing suspended (idle service, preset, state restore): waits for the lock.
     void publishSnapshotBlocking() noexcept;
 
+    // Declared first, so it goes last: the last instance of the process cancels and joins the background
+    // requests, and none outlives the plug-in.
+    services::ServiceLifetime serviceLifetime;
     int chunkSize = 512;
     LoopPlayer loopPlayer;
     KeyDetectFeed keyFeed;
-    mix::AnalyserRing analyser;
     CaptureRing capture;
     juce::AudioProcessorValueTreeState parameters;
     CubeFxEngine cubeFxEngine;
@@ -234,13 +259,19 @@ private:
     std::shared_ptr<const juce::String> voxString; // replaced whole, by atomic exchange
     SpinLockWord voxLock, notesLock;
     vox::VoxParams pendingVoxParams;
-    std::vector<vox::VoxNote> voxNotes, pendingNotes;
+    std::vector<vox::VoxNote> pendingNotes;
+    mutable std::mutex hostFieldsLock;  // message and host threads only, never the audio thread
+    std::vector<vox::VoxNote> voxNotes; // under hostFieldsLock
+    juce::String presetName{"INIT"};    // under hostFieldsLock
+    std::vector<Twist> historyAfterLoad, historyBeforeLoad; // under hostFieldsLock
+    std::atomic<bool> loadAnimationPending{false};
     std::vector<vox::PitchPoint> pitchCurve;
     std::atomic<bool> voxChanged{false}, notesChanged{false}; // written under their locks
     juce::AudioBuffer<float> voxInput, voxOutput;
     std::atomic<int32_t> engineMode{-1}; // written only by recomputeFx; read by the editor
     CubeState cube;
-    std::vector<Twist> moveHistory;
+    MoveHistory moveHistory;
+    MoveHistoryKeeper historyKeeper{moveHistory};
     int32_t moveCount = 0;
     char lastTwistName[8] = {};
     juce::AbstractFifo commandQueue{commandQueueSize};

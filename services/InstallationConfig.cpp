@@ -115,6 +115,11 @@ InstallationConfig InstallationConfig::fromJson(const juce::String& json)
         config.webhook = hook;
 
     config.maker = textMember(parsed, "makerName");
+    config.website = textMember(parsed, "makerWebsite");
+
+    const auto partners = textMember(parsed, "partners");
+    if (config.domain.isNotEmpty() && acceptedAddressHost(partners, true) == config.domain)
+        config.partners = partners;
     return config;
 }
 

@@ -1,34 +1,1137 @@
 #include "MixPanel.h"
 
+#include "mix/dsp/RackTables.h"
+#include "platform/UserFolders.h"
+#include "presets/model/PresetFile.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
 
+#include <cmath>
+
 namespace quorvane::mix
 {
+namespace
+{
+constexpr int uiWindow = 0, uiPanel = 1, uiLine = 2, uiText = 3, uiDim = 4, uiInset = 5, uiStrong = 7;
+constexpr const char* moduleNames[4] = {"EQ", "COMP", "TAPE", "DRIFT"};
+constexpr int moduleWidths[4] = {380, 330, 140, 140};
+
+const char* eqDescription(int t)
+{
+    static constexpr const char* texts[5] = {
+        "EQ is off. Pick a model, then double-click the graph to add bands",
+        "TUBE: passive tube EQ. A low-shelf boost also dips the boxy mids (the classic trick); boosts are "
+        "broad "
+        "+ warm",
+        "CONSOLE: big-desk inductor EQ. Resonant shelves, broad bells, transformer weight in the lows",
+        "PUNCH: discrete op-amp EQ. The harder you boost or cut a band, the tighter and punchier it gets",
+        "CLEAN: exact digital curves, no colour"};
+    return texts[juce::jlimit(0, 4, t)];
+}
+
+const char* compDescription(int c)
+{
+    static constexpr const char* texts[5] = {
+        "Compressor is off", "FET: lightning-fast grab for vocals + drums. AMOUNT past 85 = ALL-IN grit",
+        "OPTO: smooth optical leveling. Lets go slowly after heavy work, great on vocals + bass",
+        "BUS: VCA glue for the whole beat. SPEED left = slow attack + auto release (the classic setting)",
+        "VARI-MU: thick tube squash. The harder you hit it, the harder it squeezes"};
+    return texts[juce::jlimit(0, 4, c)];
+}
+
+juce::Colour moduleColour(int m)
+{
+    static constexpr int accent[4] = {1, 2, 0, 3};
+    return themeColour(accent[juce::jlimit(0, 3, m)]);
+}
+
+// Takes n px (or what is left) off a side of r and returns it.
+juce::Rectangle<int> cutTop(juce::Rectangle<int>& r, int n)
+{
+    return r.removeFromTop(std::min(n, r.getHeight()));
+}
+juce::Rectangle<int> cutLeft(juce::Rectangle<int>& r, int n)
+{
+    return r.removeFromLeft(std::min(n, r.getWidth()));
+}
+juce::Rectangle<int> cutRight(juce::Rectangle<int>& r, int n)
+{
+    return r.removeFromRight(std::min(n, r.getWidth()));
+}
+juce::Rectangle<int> cutBottom(juce::Rectangle<int>& r, int n)
+{
+    return r.removeFromBottom(std::min(n, r.getHeight()));
+}
+
+juce::String num(float v, int decimals)
+{
+    return juce::String(v, decimals);
+}
+} // namespace
+
+const std::array<Vibe, 6>& vibes() noexcept
+{
+    static const std::array<Vibe, 6> table{{
+        {"DUSTY", "Warm tube lows, rolled-off top, slow bus glue, tape + a little drift",
+         "on=1;eq=1;au=0;eo=0;b1=1,3,35,0,1,1,0;b2=1,1,80,4,1,1,0;b3=1,2,9000,-5,1,1,0;c=3;ca=40;cs=0;cm=100;"
+         "tp="
+         "60;dr=30;or=0"},
+        {"WAVY", "Thick vari-mu, soft tape and lots of slow pitch drift",
+         "on=1;eq=1;au=0;eo=0;b1=1,3,25,0,1,1,0;b2=1,1,80,3,1,1,0;b3=1,0,600,-1.5,1,1,0;b4=1,2,10000,2,1,1,0;"
+         "c="
+         "4;ca=35;cs=40;cm=70;tp=35;dr=75;or=0"},
+        {"BROKEN TAPE", "Pushed tape, dark console EQ and a wobble that never sits still",
+         "on=1;eq=2;au=0;eo=0;b1=1,3,40,0,1,1,0;b2=1,1,80,2,1,1,0;b3=1,0,800,-3,1,1,0;b4=1,2,8000,-4,1,1,0;c="
+         "1;"
+         "ca=50;cs=60;cm=70;tp=90;dr=100;or=0"},
+        {"CRUSHED", "Punchy mids into the FET all-in squash, half parallel",
+         "on=1;eq=3;au=0;eo=0;b1=1,3,30,0,1,1,0;b2=1,1,90,4,1,1,0;b3=1,0,2000,5,1,1,0;b4=1,2,10000,3,1,1,0;c="
+         "1;"
+         "ca=95;cs=85;cm=60;tp=70;dr=0;or=0"},
+        {"CLEAN VOCAL", "Steep low cut, console presence + air, fast FET to sit it in front",
+         "on=1;eq=2;au=0;eo=0;b1=1,3,80,0,1,3,0;b2=1,1,200,-2,1,1,0;b3=1,0,3000,2,0.9,1,0;b4=1,2,12000,4,1,1,"
+         "0;"
+         "c=1;ca=50;cs=70;cm=100;tp=10;dr=0;or=0"},
+        {"GLUE", "Bus comp on slow attack / auto release, a touch of tube EQ + tape",
+         "on=1;eq=1;au=0;eo=0;b1=1,3,25,0,1,1,0;b2=1,1,80,1.5,1,1,0;b3=1,2,10000,1.5,1,1,0;c=3;ca=45;cs=0;cm="
+         "100;tp=20;dr=0;or=0"},
+    }};
+    return table;
+}
+
+juce::String randomRackString(juce::Random& r)
+{
+    auto rounded = [](double v) { return juce::String((int)std::nearbyint(v)); };
+    juce::String s = "on=1;eq=" + juce::String(r.nextInt(4) + 1);
+    const float u = r.nextFloat();
+    s << ";au=0;eo=0;b1=1,3," << rounded(u * u * 100.0 + 20.0);
+    s << ",0,1," << juce::String(r.nextInt(4));
+    s << ",0;b2=1,1," << rounded(r.nextFloat() * 100.0 + 60.0);
+    s << "," << num(r.nextFloat() * 10.0f - 4.0f, 1);
+    s << ",1,1,0;b3=1,0," << rounded(std::pow(16.0, (double)r.nextFloat()) * 300.0);
+    s << "," << num(r.nextFloat() * 10.0f - 5.0f, 1);
+    s << "," << num(r.nextFloat() * 1.4f + 0.6f, 2);
+    s << ",1,0;b4=1,2," << rounded(r.nextFloat() * 8000.0 + 6000.0);
+    s << "," << num(r.nextFloat() * 11.0f - 6.0f, 1);
+    s << ",1,1,0";
+    if (r.nextInt(3) == 0)
+    {
+        s << ";b5=1,0," << rounded(r.nextFloat() * 6000.0 + 2000.0);
+        s << "," << num(r.nextFloat() * 7.0f - 3.0f, 1) << ",1.5,1,4";
+    }
+    s << ";c=" << juce::String(r.nextInt(4) + 1);
+    s << ";ca=" << rounded(r.nextFloat() * 50.0 + 20.0);
+    s << ";cs=" << rounded(r.nextFloat() * 70.0 + 15.0);
+    s << ";cm=" << rounded(r.nextFloat() * 40.0 + 60.0);
+    s << ";tp=" << (r.nextBool() ? rounded(r.nextFloat() * 65.0 + 10.0) : juce::String("0"));
+    s << ";dr=" << (r.nextBool() ? rounded(r.nextFloat() * 55.0 + 10.0) : juce::String("0"));
+    s << ";or=" << (r.nextInt(3) == 0 ? juce::String(r.nextInt(24)) : juce::String("0"));
+    return s;
+}
+
+// ---- construction ----
 
 MixPanel::MixPanel(QuorvaneProcessor& p, std::function<void()> close)
-    : onClose(std::move(close)), processor(p)
+    : processor(p), graph(p), onClose(std::move(close))
 {
+    auto& tree = processor.getParameterTree();
+    setOpaque(true);
+
+    addAndMakeVisible(onButton);
+    onButton.setClickingTogglesState(true);
+    onAttachment = std::make_unique<ButtonAttachment>(tree, "rackOn", onButton);
+
     addAndMakeVisible(closeButton);
-    closeButton.onClick = [this]
+    closeButton.onClick = [this] { closeClicked(); };
+    addAndMakeVisible(randomButton);
+    randomButton.onClick = [this] { randomRack(); };
+    randomButton.setColour(juce::TextButton::textColourOffId, themeColour(0));
+    randomButton.setTooltip("QUORVANE the rack: random settings that still sound musical");
+    for (auto& s : stickers)
+        s = random.nextInt(6);
+    addAndMakeVisible(keepButton);
+    keepButton.onClick = [this] { keepRack(); };
+    keepButton.setTooltip("Save the cube + the rack as a preset in MY PRESETS");
+
+    for (int i = 0; i < (int)vibes().size(); ++i)
     {
-        if (onClose)
-            onClose();
-    };
-    juce::ignoreUnused(processor);
+        auto* b = vibeButtons.add(new juce::TextButton(vibes()[(size_t)i].name));
+        addAndMakeVisible(b);
+        b->setTooltip(vibes()[(size_t)i].description);
+        b->onClick = [this, i] { applyVibe(i); };
+    }
+
+    int index = 0;
+    for (const char* label : {"OFF", "TUBE", "CONSOLE", "PUNCH", "CLEAN"})
+        addModelButton(eqModelButtons, "eqType", index++, label);
+    index = 0;
+    for (const char* label : {"OFF", "FET", "OPTO", "BUS", "MU"})
+        addModelButton(compModelButtons, "compType", index++, label);
+
+    setUpKnob(outputKnob, "eqOut", " dB");
+    setUpKnob(amountKnob, "compAmt", {});
+    setUpKnob(speedKnob, "compSpeed", {});
+    setUpKnob(mixKnob, "compMix", "%");
+    setUpKnob(scaleKnob, "eqScale", "%");
+    scaleKnob.setTooltip(
+        "GAIN SCALE: every band's boost / cut x this (100% = as drawn, 0% = flat, minus = flipped)");
+
+    phaseBox.addItemList({"ZERO LATENCY", "NATURAL PHASE", "LINEAR PHASE"}, 1);
+    resolutionBox.addItemList({"LOW", "MEDIUM", "HIGH", "MAX"}, 1);
+    addAndMakeVisible(phaseBox);
+    addChildComponent(resolutionBox);
+    phaseAttachment = std::make_unique<ComboAttachment>(tree, "eqPhase", phaseBox);
+    resolutionAttachment = std::make_unique<ComboAttachment>(tree, "eqRes", resolutionBox);
+    phaseBox.setTooltip(
+        "ZERO LATENCY: analog-matched, no delay. NATURAL PHASE: analog phase too (7 ms). LINEAR "
+        "PHASE: no phase shift at all (latency set by the resolution)");
+    resolutionBox.setTooltip("Linear phase resolution: higher = cleaner lows, more latency");
+    phaseBox.onChange = [this] { phaseChanged(); };
+
+    addAndMakeVisible(matchButton);
+    matchButton.onClick = [this] { showMatchMenu(); };
+    matchButton.setTooltip(
+        "EQ MATCH: pick a song you like the sound of, play your track, and the EQ moves your tone toward it");
+
+    setUpKnob(tapeKnob, "rackTape", {});
+    setUpKnob(driftKnob, "rackDrift", {});
+
+    addAndMakeVisible(autoGainButton);
+    autoGainButton.setClickingTogglesState(true);
+    autoGainAttachment = std::make_unique<ButtonAttachment>(tree, "eqAuto", autoGainButton);
+    autoGainButton.setTooltip(
+        "Auto gain: keeps the level the same while you EQ, so you judge the sound, not the loudness");
+
+    addAndMakeVisible(graph);
+    graph.onBandSelected = [this](int b) { bindBandStrip(b); };
+    graph.onModelNeeded = [this] { modelNeeded(); };
+    graph.onMessage = [this](const juce::String& m) { setStatusFromGraph(m); };
+
+    for (int t = 0; t < numBandTypes; ++t)
+        typeBox.addItem(bandTypeName(t), t + 1);
+    for (int s = 0; s < numSlopes; ++s)
+        slopeBox.addItem(slopeName(s), s + 1);
+    stereoBox.addItemList({"STEREO", "LEFT", "RIGHT", "MID", "SIDE"}, 1);
+    for (auto* bar : {&freqBar, &gainBar, &qBar, &thresholdBar, &rangeBar})
+    {
+        bar->setSliderStyle(juce::Slider::LinearBar);
+        bar->setTextBoxStyle(juce::Slider::TextBoxBelow, false, 80, 20);
+        addChildComponent(bar);
+    }
+    freqBar.textFromValueFunction = [](double v) { return hzText((float)v); };
+    gainBar.textFromValueFunction = [](double v)
+    { return (v >= 0.0 ? "+" : "") + juce::String(v, 1) + " dB"; };
+    qBar.textFromValueFunction = [](double v) { return "Q " + juce::String(v, 2); };
+    thresholdBar.textFromValueFunction = [](double v) { return "THR " + juce::String((float)v); };
+    rangeBar.textFromValueFunction = [](double v)
+    { return "RNG " + juce::String(v >= 0.0 ? "+" : "") + juce::String(v, 1); };
+    thresholdBar.setTooltip(
+        "Dynamic threshold (dB): the band starts moving when its part of the sound gets louder than this");
+    rangeBar.setTooltip(
+        "Dynamic range (dB): how far the band moves when it's loud. Minus = cuts the harsh / boomy "
+        "moments, plus = lifts them");
+    addChildComponent(dynButton);
+    dynButton.setTooltip("DYNAMIC: this band only works when its part of the sound gets loud (like a "
+                         "de-esser on any frequency)");
+    dynButton.onClick = [this] { toggleStripDynamic(); };
+    for (auto* box : {&typeBox, &slopeBox, &stereoBox})
+        addChildComponent(box);
+    addChildComponent(soloButton);
+    soloButton.setClickingTogglesState(true);
+    soloButton.onClick = [this] { soloClicked(); };
+    addChildComponent(removeBandButton);
+    removeBandButton.onClick = [this] { removeSelectedBand(); };
+    addAndMakeVisible(addBandButton);
+    addBandButton.onClick = [this] { addBandClicked(); };
+    addBandButton.setTooltip("Add a band (or double-click the graph)");
+
+    syncModels();
+    startTimer(33);
 }
+
+MixPanel::~MixPanel()
+{
+    stopTimer();
+    processor.soloBand.exchange(-1);
+    stopMatch();
+}
+
+void MixPanel::setUpKnob(juce::Slider& slider, const juce::String& paramId, const juce::String& suffix)
+{
+    slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 72, 18);
+    slider.setTextValueSuffix(suffix);
+    addAndMakeVisible(slider);
+    knobAttachments.push_back(
+        std::make_unique<SliderAttachment>(processor.getParameterTree(), paramId, slider));
+    slider.setNumDecimalPlacesToDisplay(0);
+}
+
+void MixPanel::addModelButton(juce::OwnedArray<juce::TextButton>& list, const juce::String& paramId,
+                              int index, const juce::String& label)
+{
+    auto* b = list.add(new juce::TextButton(label));
+    addAndMakeVisible(b);
+    b->onClick = [this, paramId, index] { modelClicked(paramId, index); };
+}
+
+// ---- parameters and state ----
+
+float MixPanel::paramValue(const juce::String& id) const
+{
+    auto* raw = processor.getRawParameter(id);
+    return raw != nullptr ? raw->load() : 0.0f;
+}
+
+void MixPanel::setParam(const juce::String& id, float value)
+{
+    graph.setParam(id, value);
+}
+
+int MixPanel::currentOrder() const
+{
+    return juce::jlimit(0, 23, juce::roundToInt(paramValue("rackOrder")));
+}
+
+void MixPanel::syncModels()
+{
+    const int t = juce::roundToInt(paramValue("eqType")), c = juce::roundToInt(paramValue("compType"));
+    for (int i = 0; i < eqModelButtons.size(); ++i)
+        eqModelButtons[i]->setToggleState(i == t, juce::dontSendNotification);
+    for (int i = 0; i < compModelButtons.size(); ++i)
+        compModelButtons[i]->setToggleState(i == c, juce::dontSendNotification);
+    for (auto* k : {&amountKnob, &speedKnob, &mixKnob})
+        k->setEnabled(c > 0);
+    outputKnob.setEnabled(t > 0);
+    autoGainButton.setEnabled(t > 0);
+    scaleKnob.setEnabled(t > 0);
+    const int phase = juce::roundToInt(paramValue("eqPhase"));
+    resolutionBox.setVisible(phase == linearPhase);
+    shownEqType = t;
+    shownCompType = c;
+    shownPhase = phase;
+    repaint();
+}
+
+void MixPanel::updateStripControls()
+{
+    if (stripBand < 0)
+        return;
+    const auto n = "b" + juce::String(stripBand + 1);
+    const int t = juce::roundToInt(paramValue(n + "Type"));
+    const bool d = juce::roundToInt(paramValue(n + "Dyn")) > 0;
+    auto enable = [](juce::Component& c, bool on)
+    {
+        c.setEnabled(on);
+        c.setAlpha(on ? 1.0f : 0.35f);
+    };
+    enable(gainBar, t == bell || t == lowShelf || t == highShelf || t == tilt || t == flatTilt);
+    enable(slopeBox, t == lowCut || t == highCut);
+    enable(qBar, t != flatTilt);
+    const bool dynOk = t == bell || t == lowShelf || t == highShelf || t == tilt;
+    enable(dynButton, dynOk);
+    dynButton.setToggleState(d, juce::dontSendNotification);
+    enable(thresholdBar, dynOk && d);
+    enable(rangeBar, dynOk && d);
+    shownStripType = t;
+    shownStripDyn = d;
+}
+
+// ---- layout ----
 
 void MixPanel::resized()
 {
-    closeButton.setBounds(getWidth() - 58, 22, 36, 30);
+    auto inner = getLocalBounds().reduced(24);
+    inner.setSize(std::max(0, inner.getWidth()), std::max(0, inner.getHeight()));
+    auto header = cutTop(inner, 52);
+    closeButton.setBounds(cutRight(header, 44).reduced(4, 8));
+    onButton.setBounds(cutRight(header, 90).reduced(4, 8));
+    keepButton.setBounds(cutRight(header, 90).reduced(4, 8));
+    randomButton.setBounds(cutRight(header, 160).reduced(4, 8));
+
+    cutTop(inner, 4);
+    auto vibesRow = cutTop(inner, 40);
+    vibesLabelArea = cutLeft(vibesRow, 64);
+    const int slot = vibesRow.getWidth() / 6;
+    for (auto* b : vibeButtons)
+        b->setBounds(cutLeft(vibesRow, slot).reduced(4));
+
+    cutTop(inner, 10);
+    graph.setBounds(cutTop(inner, 370));
+
+    cutTop(inner, 6);
+    bandStripArea = cutTop(inner, 34);
+    auto strip = bandStripArea;
+    auto add = cutLeft(strip, 100);
+    addBandButton.setBounds(add.getX(), add.getY() + 2, add.getWidth(), 30);
+    cutLeft(strip, 68);
+    const std::pair<juce::Component*, int> slots[] = {
+        {&typeBox, 110},  {&freqBar, 88},   {&gainBar, 80},      {&qBar, 72},     {&slopeBox, 104},
+        {&stereoBox, 92}, {&dynButton, 52}, {&thresholdBar, 80}, {&rangeBar, 84}, {&soloButton, 52}};
+    for (const auto& [c, width] : slots)
+        c->setBounds(cutLeft(strip, width).reduced(2, 3));
+    removeBandButton.setBounds(cutLeft(strip, 32).reduced(2, 3));
+
+    cutTop(inner, 10);
+    statusArea = cutBottom(inner, 26);
+    cutBottom(inner, 4);
+    moduleRowArea = inner;
+    layoutModules();
+}
+
+void MixPanel::placeInModule(juce::Component& c, juce::Rectangle<int> bounds)
+{
+    c.setBounds(bounds);
+    homePositions[&c] = bounds.getPosition();
+}
+
+void MixPanel::layoutModules()
+{
+    const int* order = moduleOrders()[currentOrder()];
+    const int gap = (moduleRowArea.getWidth() - 990) / 3;
+    auto row = moduleRowArea;
+    for (int k = 0; k < 4; ++k)
+    {
+        moduleBounds[(size_t)order[k]] = cutLeft(row, moduleWidths[order[k]]);
+        if (k < 3)
+            cutLeft(row, std::max(gap, 0));
+    }
+    homePositions.clear();
+
+    {
+        const auto box = moduleBounds[moduleEq];
+        auto in = box.reduced(12);
+        cutTop(in, 26);
+        auto models = cutTop(in, 28);
+        placeInModule(*eqModelButtons[0], cutLeft(models, 44).reduced(2, 0));
+        const int w = models.getWidth() / 4;
+        for (int i = 1; i < 5; ++i)
+            placeInModule(*eqModelButtons[i], cutLeft(models, w).reduced(2, 0));
+        cutTop(in, 22);
+        auto knobs = cutTop(in, 96);
+        placeInModule(outputKnob, cutLeft(knobs, 88).reduced(2, 0));
+        placeInModule(scaleKnob, cutLeft(knobs, 88).reduced(2, 0));
+        cutLeft(knobs, 6);
+        const juce::Rectangle<int> column(knobs.getX(), knobs.getY() - 14, knobs.getWidth(), 110);
+        placeInModule(autoGainButton, {column.getX(), column.getY(), 100, 26});
+        placeInModule(phaseBox, {column.getX(), column.getY() + 31, column.getWidth(), 26});
+        const int half = column.getWidth() / 2;
+        placeInModule(matchButton, {column.getX(), column.getY() + 62, half < 4 ? 0 : half - 3, 26});
+        placeInModule(resolutionBox, {column.getX() + half + 3, column.getY() + 62,
+                                      std::max(0, column.getWidth() - half - 3), 26});
+        cutTop(in, 6);
+        eqTextArea = cutTop(in, 34);
+    }
+    {
+        const auto box = moduleBounds[moduleComp];
+        auto in = box.reduced(12);
+        cutTop(in, 26);
+        auto models = cutTop(in, 28);
+        placeInModule(*compModelButtons[0], cutLeft(models, 44).reduced(2, 0));
+        const int w = models.getWidth() / 4;
+        for (int i = 1; i < 5; ++i)
+            placeInModule(*compModelButtons[i], cutLeft(models, w).reduced(2, 0));
+        cutTop(in, 22);
+        auto knobs = cutTop(in, 96);
+        const int third = knobs.getWidth() / 3;
+        placeInModule(amountKnob, cutLeft(knobs, third).reduced(4, 0));
+        placeInModule(speedKnob, cutLeft(knobs, third).reduced(4, 0));
+        placeInModule(mixKnob, knobs.reduced(4, 0));
+        cutTop(in, 6);
+        compTextArea = cutTop(in, 34);
+        const int g = std::min(std::max(0, box.getHeight() - 28), 18);
+        grMeterArea = {box.getX() + 14, box.getY() + std::max(14, box.getHeight() - 14) - g,
+                       std::max(0, box.getWidth() - 28), g};
+    }
+    for (int m : {moduleTape, moduleDrift})
+    {
+        const auto box = moduleBounds[(size_t)m];
+        auto in = box.reduced(12);
+        auto& knob = m == moduleTape ? tapeKnob : driftKnob;
+        placeInModule(knob, {box.getX() + 16, box.getY() + 88, std::max(0, box.getWidth() - 32),
+                             std::max(0, std::min(96, box.getBottom() - 12 - (box.getY() + 88)))});
+        const int top = box.getY() + 88 + 96 + 6;
+        (m == moduleTape ? tapeTextArea : driftTextArea) =
+            juce::Rectangle<int>(box.getX() + 12, top, in.getWidth(), std::max(0, in.getBottom() - top));
+    }
+    shownOrder = currentOrder();
+}
+
+std::vector<std::pair<juce::Slider*, const char*>> MixPanel::moduleKnobs(int module)
+{
+    switch (module)
+    {
+    case moduleEq:
+        return {{&outputKnob, "OUTPUT"}, {&scaleKnob, "SCALE"}};
+    case moduleComp:
+        return {{&amountKnob, "AMOUNT"}, {&speedKnob, "SPEED"}, {&mixKnob, "MIX"}};
+    case moduleTape:
+        return {{&tapeKnob, "TAPE"}};
+    default:
+        return {{&driftKnob, "DRIFT"}};
+    }
+}
+
+std::vector<juce::Component*> MixPanel::moduleControls(int module)
+{
+    std::vector<juce::Component*> out;
+    for (auto& [knob, caption] : moduleKnobs(module))
+        out.push_back(knob);
+    if (module == moduleEq)
+    {
+        for (auto* b : eqModelButtons)
+            out.push_back(b);
+        for (juce::Component* c : {(juce::Component*)&autoGainButton, (juce::Component*)&phaseBox,
+                                   (juce::Component*)&resolutionBox, (juce::Component*)&matchButton})
+            out.push_back(c);
+    }
+    else if (module == moduleComp)
+        for (auto* b : compModelButtons)
+            out.push_back(b);
+    return out;
+}
+
+// ---- module drag ----
+
+void MixPanel::mouseDown(const juce::MouseEvent& e)
+{
+    dragModule = -1;
+    const auto p = e.getPosition();
+    for (int m = 0; m < 4; ++m)
+    {
+        const auto& b = moduleBounds[(size_t)m];
+        if (p.x >= b.getX() && p.x < b.getRight() && p.y >= b.getY() && p.y < b.getY() + 34)
+        {
+            dragModule = m;
+            dragOffset = 0;
+            dragStartX = p.x;
+        }
+    }
+}
+
+void MixPanel::mouseDrag(const juce::MouseEvent& e)
+{
+    if (dragModule < 0)
+        return;
+    dragOffset = e.getPosition().x - dragStartX;
+    for (auto* c : moduleControls(dragModule))
+    {
+        const auto it = homePositions.find(c);
+        const auto home = it != homePositions.end() ? it->second : juce::Point<int>();
+        c->setTopLeftPosition(home.x + dragOffset, home.y);
+    }
+    repaint();
+}
+
+void MixPanel::mouseUp(const juce::MouseEvent&)
+{
+    if (dragModule < 0)
+        return;
+    const int m = dragModule;
+    const auto centre = [this](int module)
+    { return moduleBounds[(size_t)module].getX() + moduleBounds[(size_t)module].getWidth() * 0.5f; };
+    const float c = centre(m) + (float)dragOffset;
+    const int* order = moduleOrders()[currentOrder()];
+    std::vector<int> others;
+    for (int k = 0; k < 4; ++k)
+        if (order[k] != m)
+            others.push_back(order[k]);
+    int p = 0;
+    for (int k = 0; k < 3; ++k)
+        if (centre(others[(size_t)k]) < c)
+            p = k + 1;
+    others.insert(others.begin() + p, m);
+    dragModule = -1;
+    dragOffset = 0;
+    int row = 0;
+    for (int r = 0; r < numModuleOrders; ++r)
+        if (std::equal(others.begin(), others.end(), moduleOrders()[r]))
+            row = r;
+    setParam("rackOrder", (float)row);
+    if (!onButton.getToggleState())
+        setParam("rackOn", 1.0f);
+    statusText = "Order: " + juce::String(moduleNames[others[0]]) + " > " + moduleNames[others[1]] + " > " +
+                 moduleNames[others[2]] + " > " + moduleNames[others[3]];
+    layoutModules();
+    repaint();
+}
+
+// ---- timer ----
+
+void MixPanel::timerCallback()
+{
+    if (spin >= 0.0f)
+    {
+        const float before = spin;
+        spin += 1.0f / 21.0f;
+        if (before < 0.5f && spin >= 0.5f)
+            for (auto& s : stickers)
+                s = random.nextInt(6);
+        if (spin >= 1.0f)
+            spin = -1.0f;
+        repaint(randomButton.getBounds().expanded(4));
+    }
+    if (currentOrder() != shownOrder && dragModule < 0)
+    {
+        layoutModules();
+        repaint();
+    }
+    if (juce::roundToInt(paramValue("eqType")) != shownEqType ||
+        juce::roundToInt(paramValue("compType")) != shownCompType ||
+        juce::roundToInt(paramValue("eqPhase")) != shownPhase)
+        syncModels();
+    const auto n = "b" + juce::String(stripBand + 1);
+    if (stripBand >= 0 && (juce::roundToInt(paramValue(n + "Dyn")) > 0) != shownStripDyn)
+        updateStripControls();
+    if (matcher.active)
+        matchStep();
+    graph.refresh();
+    if (graph.selectedBand >= 0 &&
+        juce::roundToInt(paramValue("b" + juce::String(graph.selectedBand + 1) + "On")) == 0)
+        graph.selectBand(-1);
+    if (stripBand >= 0 && juce::roundToInt(paramValue(n + "Type")) != shownStripType)
+        updateStripControls();
+    if (stripBand >= 0)
+        soloButton.setToggleState(processor.soloBand.load() == stripBand, juce::dontSendNotification);
+    const float v = processor.getMixRack().gainReductionDb.load(std::memory_order_relaxed);
+    if (std::abs(v - grShown) > 0.05f)
+    {
+        grShown = v > grShown ? v : grShown + (v - grShown) * 0.3f;
+        repaint(grMeterArea.expanded(4));
+    }
+}
+
+// ---- actions ----
+
+void MixPanel::modelClicked(const juce::String& paramId, int index)
+{
+    setParam(paramId, (float)index);
+    if (index > 0 && !onButton.getToggleState())
+        setParam("rackOn", 1.0f);
+    syncModels();
+}
+
+void MixPanel::applyVibe(int index)
+{
+    const auto& vibe = vibes()[(size_t)juce::jlimit(0, 5, index)];
+    processor.soloBand.exchange(-1);
+    processor.applyRackString(vibe.rack);
+    statusText = juce::String(vibe.name) + ": " + vibe.description;
+    graph.selectedBand = -1;
+    if (graph.onBandSelected)
+        graph.onBandSelected(-1);
+    graph.repaint();
+    repaint();
+}
+
+void MixPanel::randomRack()
+{
+    const auto rack = randomRackString(random);
+    processor.soloBand.exchange(-1);
+    processor.applyRackString(rack);
+    graph.selectedBand = -1;
+    if (graph.onBandSelected)
+        graph.onBandSelected(-1);
+    graph.repaint();
+    statusText = "QUORVANED: new rack. Like it? Hit KEEP";
+    spin = 0.0f;
+    repaint();
+}
+
+void MixPanel::keepRack()
+{
+    const auto name = "MIX " + juce::Time::getCurrentTime().formatted("%m%d %H%M%S");
+    auto preset = processor.capturePreset(name);
+    if (preset.rack.isEmpty())
+        preset.rack = processor.makeRackString();
+    const bool ok = savePreset(preset);
+    statusText =
+        ok ? "Saved to MY PRESETS as " + name : "Couldn't save the preset (is the Music folder writable?)";
+    repaint();
+}
+
+void MixPanel::phaseChanged()
+{
+    syncModels();
+}
+
+void MixPanel::closeClicked()
+{
+    if (onClose)
+        onClose();
+}
+
+void MixPanel::bindBandStrip(int b)
+{
+    stripFreq.reset();
+    stripGain.reset();
+    stripQ.reset();
+    stripThreshold.reset();
+    stripRange.reset();
+    stripType.reset();
+    stripSlope.reset();
+    stripStereo.reset();
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &typeBox, &freqBar, &gainBar, &qBar, &slopeBox, &stereoBox, &soloButton, &removeBandButton,
+             &dynButton, &thresholdBar, &rangeBar})
+        c->setVisible(b >= 0);
+    stripBand = b;
+    if (b >= 0)
+    {
+        auto& tree = processor.getParameterTree();
+        const auto n = "b" + juce::String(b + 1);
+        stripType = std::make_unique<ComboAttachment>(tree, n + "Type", typeBox);
+        stripFreq = std::make_unique<SliderAttachment>(tree, n + "Hz", freqBar);
+        stripGain = std::make_unique<SliderAttachment>(tree, n + "Gain", gainBar);
+        stripQ = std::make_unique<SliderAttachment>(tree, n + "Q", qBar);
+        stripSlope = std::make_unique<ComboAttachment>(tree, n + "Slope", slopeBox);
+        stripStereo = std::make_unique<ComboAttachment>(tree, n + "St", stereoBox);
+        stripThreshold = std::make_unique<SliderAttachment>(tree, n + "Thr", thresholdBar);
+        stripRange = std::make_unique<SliderAttachment>(tree, n + "Range", rangeBar);
+        freqBar.textFromValueFunction = [](double v) { return hzText((float)v); };
+        gainBar.textFromValueFunction = [](double v)
+        { return (v >= 0.0 ? "+" : "") + juce::String(v, 1) + " dB"; };
+        qBar.textFromValueFunction = [](double v) { return "Q " + juce::String(v, 2); };
+        thresholdBar.textFromValueFunction = [](double v) { return "THR " + juce::String((float)v); };
+        rangeBar.textFromValueFunction = [](double v)
+        { return "RNG " + juce::String(v >= 0.0 ? "+" : "") + juce::String(v, 1); };
+        for (auto* bar : {&freqBar, &gainBar, &qBar, &thresholdBar, &rangeBar})
+        {
+            bar->updateText();
+            bar->setColour(juce::Slider::trackColourId, bandColour(b).withAlpha((juce::uint8)115));
+        }
+        soloButton.setToggleState(processor.soloBand.load() == b, juce::dontSendNotification);
+    }
+    updateStripControls();
+    repaint();
+}
+
+void MixPanel::modelNeeded()
+{
+    setParam("eqType", (float)eqTube);
+}
+
+void MixPanel::setStatusFromGraph(const juce::String& message)
+{
+    statusText = message;
+    repaint();
+}
+
+void MixPanel::addBandClicked()
+{
+    graph.addBand(1000.0f, 0.0f);
+}
+
+void MixPanel::removeSelectedBand()
+{
+    if (graph.selectedBand < 0)
+        return;
+    graph.setBandParam(graph.selectedBand, "On", 0.0f);
+    processor.soloBand.exchange(-1);
+    graph.selectedBand = -1;
+    if (graph.onBandSelected)
+        graph.onBandSelected(-1);
+    graph.repaint();
+}
+
+void MixPanel::soloClicked()
+{
+    processor.soloBand.exchange(soloButton.getToggleState() ? graph.selectedBand : -1);
+}
+
+void MixPanel::toggleStripDynamic()
+{
+    if (stripBand < 0)
+        return;
+    auto* param = processor.getParameterTree().getParameter("b" + juce::String(stripBand + 1) + "Dyn");
+    if (param == nullptr)
+        return;
+    const bool wasOn = juce::roundToInt(paramValue("b" + juce::String(stripBand + 1) + "Dyn")) > 0;
+    param->beginChangeGesture();
+    param->setValueNotifyingHost(param->convertTo0to1(wasOn ? 0.0f : 1.0f));
+    param->endChangeGesture();
+    updateStripControls();
+}
+
+// ---- EQ MATCH ----
+
+juce::PopupMenu MixPanel::buildMatchMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader("EQ MATCH");
+    menu.addItem(1, "Match to a song file...");
+    menu.addItem(2, "Cancel", matcher.active || matcher.state.load() == 1);
+    menu.addItem(3, "Undo the last match", undoRack.isNotEmpty());
+    return menu;
+}
+
+void MixPanel::showMatchMenu()
+{
+    juce::Component::SafePointer<MixPanel> safe(this);
+    buildMatchMenu().showMenuAsync(juce::PopupMenu::Options()
+                                       .withTargetComponent(&matchButton)
+                                       .withTargetScreenArea(matchButton.getScreenBounds()),
+                                   [safe](int result)
+                                   {
+                                       if (auto* panel = safe.getComponent())
+                                           panel->matchMenuResult(result);
+                                   });
+}
+
+void MixPanel::matchMenuResult(int result)
+{
+    if (result == 1)
+        chooseSong();
+    else if (result == 2)
+    {
+        stopMatch();
+        statusText = "EQ MATCH cancelled";
+        repaint();
+    }
+    else if (result == 3)
+    {
+        processor.applyRackString(undoRack);
+        undoRack = {};
+        statusText = "EQ MATCH undone";
+        graph.selectBand(-1);
+        repaint();
+    }
+}
+
+void MixPanel::chooseSong()
+{
+    chooser = std::make_unique<juce::FileChooser>("Pick a song with the sound you want",
+                                                  platform::userMusicFolder(),
+                                                  "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.m4a;*.ogg");
+    juce::Component::SafePointer<MixPanel> safe(this);
+    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                         [safe](const juce::FileChooser& fc)
+                         {
+                             if (auto* panel = safe.getComponent())
+                                 panel->songChosen(fc.getResult());
+                         });
+}
+
+void MixPanel::stopMatch()
+{
+    matcher.active = false;
+    matcher.stopThread(4000);
+    matcher.state = 0;
+    matchProgress = {};
+}
+
+void MixPanel::songChosen(const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return;
+    matcher.stopThread(4000);
+    matcher.songFile = file;
+    matcher.songName = file.getFileNameWithoutExtension();
+    matcher.state = 1;
+    matcher.startThread();
+    matcher.active = true;
+    matcher.trackSeconds = 0.0;
+    matcher.trackPower.assign((size_t)matchHop, 0.0);
+    matcher.trackFrames = 0;
+    matcher.captured = false;
+    replacedByMatch = {};
+    if (juce::roundToInt(paramValue("eqType")) == 0)
+    {
+        replacedByMatch << ";eq=" << juce::String(paramValue("eqType"), 2);
+        setParam("eqType", (float)eqClean);
+    }
+    if (juce::roundToInt(paramValue("rackOn")) == 0)
+    {
+        replacedByMatch << ";on=" << juce::String(paramValue("rackOn"), 2);
+        setParam("rackOn", 1.0f);
+    }
+    matchProgress = "MATCH: reading " + file.getFileName() + "... play your track now";
+    repaint();
+}
+
+void MixPanel::matchStep()
+{
+    const auto& ring = processor.getMixRack().eq.preRing;
+    const auto c = (uint32_t)ring.getWrittenCount();
+    const double rate = ring.getSampleRate();
+    if (matcher.captureDue(c))
+    {
+        std::vector<float> frame((size_t)matchFrameSize * 2, 0.0f);
+        ring.copyLatest(frame.data(), matchFrameSize);
+        if (addFramePower(frame.data(), matcher.trackPower))
+        {
+            ++matcher.trackFrames;
+            matcher.trackSeconds = matcher.trackFrames * (double)matchHop / rate;
+        }
+    }
+    matcher.trackRate = rate;
+
+    const int s = matcher.state.load();
+    if (s < 0)
+    {
+        stopMatch();
+        statusText = "EQ MATCH couldn't read that file (try a WAV, AIFF, FLAC or MP3)";
+        repaint();
+        return;
+    }
+    const auto before = matchProgress;
+    matchProgress =
+        "MATCH to " + matcher.songName + ": " + (s == 2 ? "song read. " : "reading the song... ") +
+        (matcher.trackSeconds < 8.0
+             ? "Play your track (" + juce::String(std::min((int)matcher.trackSeconds, 8)) + " / 8 s)"
+             : juce::String("got your track"));
+    if (s == 2 && matcher.trackSeconds >= 8.0)
+        fitMatch();
+    if (matchProgress != before)
+        repaint();
+}
+
+void MixPanel::fitMatch()
+{
+    double song[matchGridPoints], track[matchGridPoints];
+    bandLevelsDb(matcher.songPower, matcher.songRate, song);
+    bandLevelsDb(matcher.trackPower, matcher.trackRate, track);
+    const auto bands = fitMatchBands(song, track);
+    matcher.active = false;
+    // The rack as it was before the match, with what starting the match switched on put back.
+    undoRack = processor.makeRackString() + replacedByMatch;
+    for (int n = 0; n < numEqBands; ++n)
+    {
+        graph.setBandParam(n, "On", 0.0f);
+        graph.setBandParam(n, "Dyn", 0.0f);
+    }
+    for (int k = 0; k < (int)bands.size(); ++k)
+    {
+        const auto& b = bands[(size_t)k];
+        graph.setBandParam(k, "Type", (float)b.type);
+        graph.setBandParam(k, "Hz", b.freqHz);
+        graph.setBandParam(k, "Gain", b.gainDb);
+        graph.setBandParam(k, "Q", b.q);
+        graph.setBandParam(k, "Slope", 1.0f);
+        graph.setBandParam(k, "St", 0.0f);
+        graph.setBandParam(k, "On", 1.0f);
+    }
+    matchProgress = {};
+    statusText = bands.empty()
+                     ? "EQ MATCH: your track already sits close to " + matcher.songName
+                     : "EQ MATCH: " + juce::String((int)bands.size()) + " bands move your track toward " +
+                           matcher.songName + ". Use SCALE to go halfway";
+    graph.selectedBand = -1;
+    if (graph.onBandSelected)
+        graph.onBandSelected(-1);
+    repaint();
+}
+
+// ---- drawing ----
+
+juce::String MixPanel::eqBoxText() const
+{
+    if (matchProgress.isNotEmpty())
+        return matchProgress;
+    const int phase = juce::roundToInt(paramValue("eqPhase"));
+    if (phase >= 1)
+    {
+        const double rate = processor.postRing.getSampleRate();
+        const double ms = eqLatency(phase, juce::roundToInt(paramValue("eqRes")), rate) * 1000.0 / rate;
+        return juce::String(phaseModeName(phase)) + ": " + juce::String(ms, 1) +
+               " ms latency (your DAW lines it up)";
+    }
+    return eqDescription(juce::roundToInt(paramValue("eqType")));
 }
 
 void MixPanel::paint(juce::Graphics& g)
 {
-    g.fillAll(uiColour(0));
-    g.setColour(uiColour(3));
-    g.setFont(themeFont(22.0f, juce::Font::bold));
-    g.drawText("MIX RACK", getLocalBounds().reduced(24), juce::Justification::topLeft);
+    const int w = std::max(0, getWidth() - 48), h = std::max(0, getHeight() - 48);
+    g.fillAll(uiColour(uiWindow));
+    const int t = std::min(w, 200);
+    g.setColour(uiColour(uiText));
+    g.setFont(themeFont(30.0f, juce::Font::bold));
+    g.drawText("MIX RACK", 24, 24, t, std::min(h, 52), juce::Justification::centredLeft);
+    g.setColour(uiColour(uiDim));
+    g.setFont(themeFont(14.0f));
+    g.drawText("Analog-style EQ, compressors, tape + drift after the QUORVANE FX", 24 + t, 24,
+               std::max(0, w - t - 340), std::min(h, 52), juce::Justification::centredLeft);
+    g.setFont(themeFont(13.0f, juce::Font::bold));
+    g.drawText("VIBES", vibesLabelArea, juce::Justification::centredLeft);
+
+    const int sel = graph.selectedBand;
+    if (sel < 0)
+    {
+        g.setColour(uiColour(uiStrong));
+        g.setFont(themeFont(13.0f));
+        g.drawText("Click a band to edit it here", bandStripArea.getX() + 110, bandStripArea.getY(),
+                   std::max(0, bandStripArea.getWidth() - 110), bandStripArea.getHeight(),
+                   juce::Justification::centredLeft);
+    }
+    else
+    {
+        g.setColour(bandColour(sel));
+        g.setFont(themeFont(14.0f, juce::Font::bold));
+        g.drawText("BAND " + juce::String(sel + 1), bandStripArea.getX() + 106, bandStripArea.getY(), 62,
+                   bandStripArea.getHeight(), juce::Justification::centredLeft);
+    }
+
+    paintModules(g);
+
+    g.setFont(themeFont(14.0f));
+    if (onButton.getToggleState())
+    {
+        g.setColour(uiColour(uiText));
+        g.drawText(statusText, statusArea, juce::Justification::centredLeft);
+    }
+    else
+    {
+        g.setColour(uiColour(uiDim));
+        g.drawText("The rack is OFF: tap ON (or a vibe) to hear it", statusArea,
+                   juce::Justification::centredLeft);
+    }
+}
+
+void MixPanel::paintModules(juce::Graphics& g)
+{
+    const int* order = moduleOrders()[currentOrder()];
+    const bool on = onButton.getToggleState();
+    const bool activeOf[4] = {on && juce::roundToInt(paramValue("eqType")) > 0,
+                              on && juce::roundToInt(paramValue("compType")) > 0,
+                              on && paramValue("rackTape") > 0.5f, on && paramValue("rackDrift") > 0.5f};
+    for (int k = 0; k < 4; ++k)
+    {
+        const int m = order[k];
+        const auto box = moduleBounds[(size_t)m].toFloat().translated((float)shift(m), 0.0f);
+        g.setColour(uiColour(uiPanel));
+        g.fillRoundedRectangle(box, 12.0f);
+        const auto outline = box.reduced(0.75f).withSize(std::max(0.0f, box.getWidth() - 1.5f),
+                                                         std::max(0.0f, box.getHeight() - 1.5f));
+        if (dragModule == m)
+        {
+            g.setColour(themeColour(0));
+            g.drawRoundedRectangle(outline, 12.0f, 2.5f);
+        }
+        else
+        {
+            g.setColour(activeOf[m] ? moduleColour(m).withAlpha(0.7f) : uiColour(uiLine));
+            g.drawRoundedRectangle(outline, 12.0f, 1.5f);
+        }
+        const juce::Rectangle<float> caption(box.getX() + 12.0f, box.getY(),
+                                             std::max(0.0f, box.getWidth() - 24.0f),
+                                             std::max(0.0f, std::min(box.getHeight(), 34.0f)));
+        g.setColour(activeOf[m] ? moduleColour(m) : uiColour(uiDim));
+        g.setFont(themeFont(16.0f, juce::Font::bold));
+        g.drawText(juce::String(k + 1) + "  " + moduleNames[m], caption, juce::Justification::centredLeft);
+        g.setColour(uiColour(uiStrong));
+        g.setFont(themeFont(12.0f));
+        g.drawText(juce::String::fromUTF8("\xe2\x87\x86 drag"), caption, juce::Justification::centredRight);
+        if (k < 3 && dragModule < 0)
+        {
+            const auto next = moduleBounds[(size_t)order[k + 1]];
+            g.setColour(uiColour(uiDim).withMultipliedAlpha(0.6f));
+            const float y = box.getY() + 17.0f;
+            g.drawArrow({box.getRight() + 2.0f, y, next.getX() - 2.0f, y}, 1.5f, 6.0f, 6.0f);
+        }
+    }
+
+    g.setColour(uiColour(uiDim));
+    g.setFont(themeFont(12.0f, juce::Font::bold));
+    for (int m = 0; m < 4; ++m)
+        for (auto& [knob, caption] : moduleKnobs(m))
+            g.drawText(caption, knob->getX(), knob->getY() - 16, knob->getWidth(), 16,
+                       juce::Justification::centred);
+
+    g.setFont(themeFont(12.0f));
+    const auto fit = [&g](const juce::String& text, juce::Rectangle<int> area, int lines)
+    { g.drawFittedText(text, area, juce::Justification::topLeft, lines, 1.0f); };
+    fit(eqBoxText(), eqTextArea.translated(shift(moduleEq), 0), 3);
+    fit(compDescription(juce::roundToInt(paramValue("compType"))),
+        compTextArea.translated(shift(moduleComp), 0), 3);
+    fit("Warm saturation, a low-end bump and a soft high cut, like a pushed tape machine",
+        tapeTextArea.translated(shift(moduleTape), 0), 6);
+    fit("Slow random pitch + timing wander so loops feel alive. Stays in key (max ~10 cents)",
+        driftTextArea.translated(shift(moduleDrift), 0), 6);
+
+    if (autoGainButton.getToggleState())
+    {
+        g.setColour(uiColour(uiStrong));
+        g.setFont(themeFont(11.0f));
+        const float gain = processor.getMixRack().eq.autoGainDb.load(std::memory_order_relaxed);
+        g.drawText("auto " + juce::String(gain, 1) + " dB", autoGainButton.getRight() + 4,
+                   autoGainButton.getY(), 56, autoGainButton.getHeight(), juce::Justification::centredLeft);
+    }
+
+    const auto meter = grMeterArea.translated(shift(moduleComp), 0).toFloat();
+    const float gr = juce::jlimit(0.0f, 20.0f, grShown);
+    g.setColour(uiColour(uiInset));
+    g.fillRoundedRectangle(meter, 4.0f);
+    g.setColour(themeColour(2));
+    g.fillRoundedRectangle(meter.withWidth(meter.getWidth() * gr / 20.0f), 4.0f);
+    g.setColour(uiColour(uiText));
+    g.setFont(themeFont(11.0f, juce::Font::bold));
+    g.drawText("GR " + juce::String(gr, 1) + " dB", meter, juce::Justification::centred);
+}
+
+void MixPanel::paintOverChildren(juce::Graphics& g)
+{
+    paintCubeIcon(g);
+}
+
+void MixPanel::paintCubeIcon(juce::Graphics& g)
+{
+    const auto b = randomButton.getBounds().toFloat();
+    const float s = std::max(0.0f, b.getHeight() - 4.0f);
+    const juce::Point<float> c(b.getX() + 12.0f + s / 2.0f, b.getY() + 2.0f + s / 2.0f);
+    const float pi = juce::MathConstants<float>::pi;
+    float r = s / 2.0f, theta = 0.0f;
+    if (spin >= 0.0f)
+    {
+        r = s / 2.0f * (1.0f - 0.18f * std::sin(pi * spin));
+        theta = 2.0f * pi * (1.0f - std::pow(1.0f - spin, 3.0f));
+    }
+    const auto transform = juce::AffineTransform::rotation(theta).translated(c);
+    juce::Path hexagon;
+    hexagon.startNewSubPath(0.0f, -r);
+    hexagon.lineTo(0.866f * r, -0.5f * r);
+    hexagon.lineTo(0.866f * r, 0.5f * r);
+    hexagon.lineTo(0.0f, r);
+    hexagon.lineTo(-0.866f * r, 0.5f * r);
+    hexagon.lineTo(-0.866f * r, -0.5f * r);
+    hexagon.closeSubPath();
+    g.setColour(juce::Colour(0xff0b0b0e));
+    g.fillPath(hexagon, transform);
+
+    const juce::Colour palette[6] = {themeColour(0),           themeColour(2),
+                                     juce::Colour(0xff2ecfb0), juce::Colour(0xff8b6cff),
+                                     juce::Colour(0xffe9e9ec), juce::Colour(0xff3ea8ff)};
+    using P = juce::Point<float>;
+    const struct
+    {
+        P o, u, v;
+        float shade;
+    } faces[3] = {
+        {P(-0.866f * r, -0.5f * r), P(0.866f * r / 3, -0.5f * r / 3), P(0.866f * r / 3, 0.5f * r / 3), 1.0f},
+        {P(-0.866f * r, -0.5f * r), P(0.866f * r / 3, 0.5f * r / 3), P(0.0f, r / 3), 0.78f},
+        {P(0.0f, 0.0f), P(0.866f * r / 3, -0.5f * r / 3), P(0.0f, r / 3), 0.6f}};
+    for (int f = 0; f < 3; ++f)
+        for (int a = 0; a < 3; ++a)
+            for (int col = 0; col < 3; ++col)
+            {
+                const auto& face = faces[f];
+                const P p = face.o + face.u * (a + 0.12f) + face.v * (col + 0.12f);
+                juce::Path sticker;
+                sticker.startNewSubPath(p);
+                sticker.lineTo(p + face.u * 0.76f);
+                sticker.lineTo(p + face.u * 0.76f + face.v * 0.76f);
+                sticker.lineTo(p + face.v * 0.76f);
+                sticker.closeSubPath();
+                const auto colour = palette[juce::jlimit(0, 5, stickers[(size_t)(9 * f + 3 * a + col)])];
+                g.setColour(colour.withBrightness(std::min(1.0f, colour.getBrightness() * face.shade)));
+                g.fillPath(sticker, transform);
+            }
+
+    g.setColour(themeColour(0));
+    g.setFont(getLookAndFeel().getTextButtonFont(randomButton, randomButton.getHeight()));
+    g.drawText("QUORVANE",
+               juce::Rectangle<float>(b.getX() + 16.0f + s, b.getY(),
+                                      std::max(0.0f, b.getWidth() - s - 22.0f), b.getHeight()),
+               juce::Justification::centred);
 }
 
 } // namespace quorvane::mix

@@ -13,6 +13,11 @@ struct ProcessorProbe
     static SpinLockWord& voxLock(QuorvaneProcessor& p) noexcept { return p.voxLock; }
     static SpinLockWord& notesLock(QuorvaneProcessor& p) noexcept { return p.notesLock; }
     static const vox::VoxEngine& voxEngine(const QuorvaneProcessor& p) noexcept { return p.voxEngine; }
+    // The engine's meter, written here as the audio thread writes it.
+    static std::atomic<float>& gainReduction(QuorvaneProcessor& p) noexcept
+    {
+        return p.voxEngine.gainReductionDb;
+    }
     static QuorvaneProcessor::LatencyUpdater& latencyUpdater(QuorvaneProcessor& p) noexcept
     {
         return p.latencyUpdater;

@@ -21,11 +21,57 @@ public:
         send(local, juce::ModifierKeys());
     }
 
+    // A press, a drag through the given points and a release, holding the keyboard modifiers.
+    void drag(juce::Point<float> from, std::initializer_list<juce::Point<float>> through,
+              juce::ModifierKeys keys = {})
+    {
+        const auto down = keys.withFlags(juce::ModifierKeys::leftButtonModifier);
+        send(from, keys);
+        send(from, down);
+        for (auto p : through)
+            send(p, down);
+        send(through.size() > 0 ? *(through.end() - 1) : from, keys);
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    void click(juce::Point<float> local, juce::ModifierKeys keys)
+    {
+        send(local, keys);
+        send(local, keys.withFlags(juce::ModifierKeys::leftButtonModifier));
+        send(local, keys);
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    void doubleClick(juce::Point<float> local)
+    {
+        click(local);
+        click(local);
+    }
+
+    // A wheel turn with the keyboard modifiers held, as the windowing system reports them.
+    void wheel(juce::Point<float> local, float deltaX, float deltaY, juce::ModifierKeys keys = {})
+    {
+        send(local, keys);
+        juce::ModifierKeys::currentModifiers = keys;
+        juce::MouseWheelDetails details;
+        details.deltaX = deltaX;
+        details.deltaY = deltaY;
+        details.isReversed = false;
+        details.isSmooth = false;
+        details.isInertial = false;
+        time += 20;
+        window.getPeer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, local, time,
+                                           details);
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
 private:
     void send(juce::Point<float> local, juce::ModifierKeys buttons)
     {
         auto* peer = window.getPeer();
         jassert(peer != nullptr);
+        // Events take their keyboard modifiers from the current ones, as the windowing system sets them.
+        juce::ModifierKeys::currentModifiers = buttons;
         time += 20;
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local, buttons,
                                juce::MouseInputSource::defaultPressure,

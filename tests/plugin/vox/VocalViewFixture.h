@@ -1,0 +1,142 @@
+#pragma once
+
+#include "editor/QuorvaneEditor.h"
+#include "presets/model/PresetFile.h"
+#include "presets/model/TasteLists.h"
+#include "services/SettingsStore.h"
+#include "services/UsageStatistics.h"
+#include "support/MessagePump.h"
+#include "support/ProcessorHarness.h"
+#include "support/SungVoice.h"
+#include "support/TemporaryHome.h"
+#include "support/WindowClicks.h"
+#include "visuals/ThemePalette.h"
+#include "vox/dsp/VoxParams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace quorvane::test
+{
+
+// The editor in a window on the display, in VOCAL CHAIN, over a prepared processor; mouse input goes
+// through the window's peer.
+class VocalViewWindowTest : public ::testing::Test
+{
+protected:
+    static constexpr double rate = 48000.0;
+
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display";
+        settings::settingsFile().getParentDirectory().deleteRecursively();
+        usage::releaseState();
+        releaseCurrentPresetStamp();
+        applyThemePalette(0);
+        settings::set("tour_done", "1");
+        h.processor->uiScale = 1.0f;
+        h.set("fxMode", 7);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        editor.reset();
+        pumpMessagesFor(20);
+        usage::releaseState();
+    }
+
+    VocalView& open()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> made(h.processor->createEditor());
+        editor.reset(dynamic_cast<QuorvaneEditor*>(made.release()));
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        editor->toFront(true);
+        pumpMessagesUntil([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); },
+                          5000);
+        pumpMessagesFor(40);
+        mouse = std::make_unique<WindowMouse>(*editor);
+        return view();
+    }
+
+    VocalView& view() { return *editor->vocalView; }
+
+    // A point of the view in the window's coordinates.
+    juce::Point<float> at(juce::Point<float> local) { return editor->getLocalPoint(&view(), local); }
+    juce::Point<float> at(juce::Rectangle<int> r) { return at(r.toFloat().getCentre()); }
+    juce::Point<float> centreOf(juce::Component& c)
+    {
+        return editor->getLocalPoint(&c, c.getLocalBounds().toFloat().getCentre());
+    }
+
+    void click(juce::Rectangle<int> r) { mouse->click(at(r)); }
+
+    // Lets the view's timer run.
+    void tick() { pumpMessagesFor(80); }
+
+    juce::String sent() const { return h.processor->getVoxString(); }
+    juce::String sentValue(const juce::String& key) const { return vox::getVoxValue(sent(), key); }
+
+    void setChain(const juce::String& text)
+    {
+        h.processor->setVoxString(text);
+        tick();
+    }
+
+    // Feeds a mono signal through processBlock in blocks.
+    std::vector<float> play(const std::vector<float>& input, int block = 512)
+    {
+        std::vector<float> out(input.size());
+        juce::AudioBuffer<float> buffer(2, block);
+        for (size_t offset = 0; offset < input.size(); offset += (size_t)block)
+        {
+            const int n = (int)std::min((size_t)block, input.size() - offset);
+            juce::AudioBuffer<float> chunk(buffer.getArrayOfWritePointers(), 2, 0, n);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n(input.data() + offset, n, chunk.getWritePointer(ch));
+            h.process(chunk);
+            std::copy_n(chunk.getReadPointer(0), n, out.data() + offset);
+        }
+        return out;
+    }
+
+    void screenshot(const juce::String& name)
+    {
+        const char* dir = std::getenv("QV_ARTEFACT_DIR");
+        if (dir == nullptr)
+            return;
+        const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
+        auto file = juce::File(juce::String(dir)).getChildFile("vocal-view-" + name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+
+    static juce::File presetsRoot() { return temporaryHome().getChildFile("Music/QUORVANE/Presets"); }
+
+    static void writeVocalPreset(const juce::String& name, const juce::String& category,
+                                 const juce::String& vox = "tune=1;key=-1")
+    {
+        PresetData p;
+        p.name = name;
+        p.category = category;
+        p.fxMode = 7;
+        p.moves = "0";
+        p.vox = vox;
+        presetsRoot().createDirectory();
+        ASSERT_TRUE(presetsRoot()
+                        .getChildFile(name + presetFileExtension)
+                        .replaceWithText(presetFileText(p, category, false)));
+    }
+
+    ProcessorHarness h{rate};
+    std::unique_ptr<QuorvaneEditor> editor;
+    std::unique_ptr<WindowMouse> mouse;
+};
+
+} // namespace quorvane::test
