@@ -39,5 +39,12 @@ qv_add_layer(qv_core
     LINK qv_dsp)
 
 qv_add_layer(qv_ui
-    DIRS platform/ui editor visuals presets/ui mix/ui vox/ui viz/ui
+    DIRS platform/ui platform/video editor visuals presets/ui mix/ui vox/ui viz/ui
     LINK qv_core)
+
+# The MP4 writer (platform/video) is the only code that includes FFmpeg.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil)
+target_link_libraries(qv_ui PRIVATE PkgConfig::QV_FFMPEG)
+# Its colour conversion runs on every pixel of every frame: let the compiler vectorise it.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/platform/video/FfmpegWriter.cpp" PROPERTIES COMPILE_OPTIONS "-O3")

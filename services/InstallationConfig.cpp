@@ -115,6 +115,7 @@ InstallationConfig InstallationConfig::fromJson(const juce::String& json)
         config.webhook = hook;
 
     config.maker = textMember(parsed, "makerName");
+    config.website = textMember(parsed, "makerWebsite");
     return config;
 }
 

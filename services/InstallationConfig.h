@@ -12,7 +12,7 @@ namespace quorvane::services
 // location()); a value that is absent or not acceptable leaves its feature quietly off.
 //
 // {"serviceBase": "https://service.example/", "feedbackWebhook": "https://chat.example/hook/...",
-//  "makerName": "..."}
+//  "makerName": "...", "makerWebsite": "..."}
 //
 // Addresses must use https; plain http is accepted only for 127.0.0.1 and localhost, for testing.
 class InstallationConfig
@@ -41,11 +41,15 @@ public:
 
     const juce::String& makerName() const noexcept { return maker; }
 
+    // The maker's web address as shown in the footer of exported videos; only drawn, never opened.
+    const juce::String& makerWebsite() const noexcept { return website; }
+
 private:
     juce::String serviceBase; // always ends with "/"
     juce::String domain;
     juce::String webhook;
     juce::String maker;
+    juce::String website;
 };
 
 // The host of an acceptable address (https, or http to a loopback host), lower-cased; empty when the

@@ -11,6 +11,7 @@ packages=(
     libfftw3-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev
+    libavformat-dev libavcodec-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
 )

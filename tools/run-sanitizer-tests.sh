@@ -4,8 +4,9 @@
 #   dsp (default): the DSP tests whose threads share memory: the capture ring's resize-while-writing stress,
 #                  the key feed, and the vocal engine read by the view while it renders;
 #   editor:        the editor and preset bar tests in-process (construction, overlays, dialogs, teardown)
-#                  with leak detection; they need a display for their window tests, which skip without one.
-# Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor]
+#                  with leak detection; they need a display for their window tests, which skip without one;
+#   video:         the video export job against the message thread (its typefaces, cancel and teardown).
+# Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor|video]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitizer="${1:-thread}"
@@ -13,6 +14,7 @@ suite="${2:-dsp}"
 case "$suite" in
     dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*:VoxEngineThreads.*' leaks=0 ;;
     editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*' leaks=1 ;;
+    video) target=qv_tests_plugin filter='VideoJobFonts.*:VideoJob.Cancel*:VideoJob.Destroying*:VideoJob.MessageLoop*' leaks=0 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;
 esac
 build="${QV_SANITIZER_BUILD_DIR:-$root/build-$sanitizer}"

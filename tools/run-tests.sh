@@ -9,6 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/build.sh"
 # Threads that share memory without locks, once more under ThreadSanitizer (its own build folder).
 "$root/tools/run-sanitizer-tests.sh" thread
+"$root/tools/run-sanitizer-tests.sh" thread video
 build="${QV_BUILD_DIR:-$root/build}"
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 # The editor tests once more under AddressSanitizer with leak detection (build-asan).

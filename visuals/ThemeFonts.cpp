@@ -63,7 +63,9 @@ juce::Typeface::Ptr& storeTypeface()
     return face;
 }
 
-juce::Font embeddedFont(juce::Typeface::Ptr face, float pointHeight, float extraKerning)
+} // namespace
+
+juce::Font embeddedTypefaceFont(juce::Typeface::Ptr face, float pointHeight, float extraKerning)
 {
     return FontOptions()
         .withTypeface(std::move(face))
@@ -72,7 +74,17 @@ juce::Font embeddedFont(juce::Typeface::Ptr face, float pointHeight, float extra
         .toFont();
 }
 
-} // namespace
+juce::Typeface::Ptr newDotGothicTypeface()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return makeTypeface(BinaryData::DotGothic16Regular_ttf, BinaryData::DotGothic16Regular_ttfSize);
+}
+
+juce::Typeface::Ptr newChakraPetchTypeface()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return makeTypeface(BinaryData::ChakraPetchBold_ttf, BinaryData::ChakraPetchBold_ttfSize);
+}
 
 juce::Font themeTypefaceFont(int kind, float height, float kerningFactor)
 {
@@ -89,12 +101,12 @@ juce::Font themeTypefaceFont(int kind, float height, float kerningFactor)
 
 juce::Font dotGothicFont(float pointHeight, float extraKerning)
 {
-    return embeddedFont(mainTypeface(), pointHeight, extraKerning);
+    return embeddedTypefaceFont(mainTypeface(), pointHeight, extraKerning);
 }
 
 juce::Font chakraPetchFont(float pointHeight, float extraKerning)
 {
-    return embeddedFont(storeTypeface(), pointHeight, extraKerning);
+    return embeddedTypefaceFont(storeTypeface(), pointHeight, extraKerning);
 }
 
 juce::Font themeFont(float height, int styleFlags)

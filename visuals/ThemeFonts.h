@@ -28,6 +28,15 @@ juce::Font themeTypefaceFont(int kind, float height, float kerningFactor);
 juce::Font dotGothicFont(float pointHeight, float extraKerning);
 juce::Font chakraPetchFont(float pointHeight, float extraKerning);
 
+// Fresh DotGothic16 and Chakra Petch Bold typefaces, not shared with the fonts above: JUCE loads glyphs
+// lazily and unlocked, so a thread drawing text beside the message thread needs instances of its own.
+// Make and release them on the message thread.
+juce::Typeface::Ptr newDotGothicTypeface();
+juce::Typeface::Ptr newChakraPetchTypeface();
+
+// A font of a given embedded typeface at a point height, the kerning factor being extraKerning / pointHeight.
+juce::Font embeddedTypefaceFont(juce::Typeface::Ptr face, float pointHeight, float extraKerning);
+
 // Exit handlers: drop the cached typefaces.
 void releaseThemeTypefaces();
 void releaseMainTypeface();

@@ -16,6 +16,9 @@ class VideoPanel : public juce::Component
 public:
     VideoPanel(QuorvaneProcessor& processor, std::function<void()> onClose);
 
+    // Turns one finished recording into an MP4 on its own thread (VideoPanelJob.h).
+    class Job;
+
     void applyThemeColours();
     void paint(juce::Graphics& g) override;
     void resized() override;

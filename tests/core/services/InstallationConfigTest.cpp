@@ -78,6 +78,7 @@ TEST_F(InstallationConfigTest, MissingOrMalformedFileLeavesEveryFeatureOff)
         EXPECT_TRUE(config.serviceDomain().isEmpty());
         EXPECT_FALSE(config.feedbackWebhook().has_value());
         EXPECT_TRUE(config.makerName().isEmpty());
+        EXPECT_TRUE(config.makerWebsite().isEmpty());
     }
 }
 
@@ -85,7 +86,7 @@ TEST_F(InstallationConfigTest, ReadsEveryValueFromTheFile)
 {
     writeConfig(R"({"serviceBase": "https://Service.Example/", "unknown": true,
                     "feedbackWebhook": "https://chat.example/api/webhooks/12/secret-token?wait=true",
-                    "makerName": " Maker Name "})");
+                    "makerName": " Maker Name ", "makerWebsite": " maker.example "})");
 
     const auto config = InstallationConfig::load();
 
@@ -97,6 +98,7 @@ TEST_F(InstallationConfigTest, ReadsEveryValueFromTheFile)
     EXPECT_EQ(config.feedbackWebhook()->toString(true),
               "https://chat.example/api/webhooks/12/secret-token?wait=true");
     EXPECT_EQ(config.makerName(), "Maker Name");
+    EXPECT_EQ(config.makerWebsite(), "maker.example");
 }
 
 TEST_F(InstallationConfigTest, ServiceBaseMustBeHttpsOrLoopbackHttp)
@@ -168,11 +170,13 @@ TEST_F(InstallationConfigTest, WebhookMustBeHttpsOrLoopbackHttp)
 TEST_F(InstallationConfigTest, ValuesThatAreNotTextAreIgnored)
 {
     const auto config = InstallationConfig::fromJson(
-        R"({"serviceBase": 42, "feedbackWebhook": ["https://chat.example/"], "makerName": {"a": 1}})");
+        R"({"serviceBase": 42, "feedbackWebhook": ["https://chat.example/"], "makerName": {"a": 1},
+            "makerWebsite": 7})");
 
     EXPECT_FALSE(config.hasService());
     EXPECT_FALSE(config.feedbackWebhook().has_value());
     EXPECT_TRUE(config.makerName().isEmpty());
+    EXPECT_TRUE(config.makerWebsite().isEmpty());
 }
 
 } // namespace
