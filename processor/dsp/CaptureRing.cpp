@@ -65,7 +65,7 @@ void CaptureRing::write(const juce::AudioBuffer<float>& buffer, double rate, dou
     writing.store(false, std::memory_order_release);
 }
 
-bool CaptureRing::read(uint64_t start, int count, float* leftOut, float* rightOut) const
+bool CaptureRing::read(uint64_t start, int count, float* leftOut, float* rightOut)
 {
     if (count <= 0 || capacity == 0)
         return false;
@@ -85,10 +85,10 @@ bool CaptureRing::read(uint64_t start, int count, float* leftOut, float* rightOu
         index = 0;
     }
 
-    // Anything the writer stored meanwhile is ordered before this load: had it come within the margin of
-    // the copied range, the copy may hold newer samples.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    const auto after = (uint64_t)total.load(std::memory_order_acquire);
+    // A read-modify-write of nothing: its release half keeps the copy's loads before it (an acquire load
+    // alone would let them move after), and it sees the newest total. Had the writer come within the
+    // margin of the copied range meanwhile, the copy may hold newer samples.
+    const auto after = (uint64_t)total.fetch_add(0, std::memory_order_acq_rel);
     return after - start <= capacity - readOverwriteMargin;
 }
 

@@ -289,6 +289,31 @@ TEST_F(VideoPanelTest, CancelWhileEncodingLeavesNoFile)
     EXPECT_TRUE(test::folderEntries(folder).isEmpty()) << test::folderEntries(folder).joinIntoString(", ");
 }
 
+// Folder names and addresses reach the opener as one argument each, however they are spelled.
+TEST_F(VideoPanelTest, RevealAndShareOpenWithoutAShell)
+{
+    auto panel = makePanel();
+    const auto odd = folder.getChildFile("my \"videos\" `id` $(touch pwned) ; x");
+    ASSERT_TRUE(odd.createDirectory());
+    panel->lastVideoFile = odd.getChildFile("QUORVANE Radar.mp4");
+    ASSERT_TRUE(panel->lastVideoFile.create());
+    std::vector<juce::StringArray> opened;
+    platform::ScopedOpenRecorder recorder(
+        [&](const juce::StringArray& command)
+        {
+            opened.push_back(command);
+            return true;
+        });
+    panel->revealVideo();
+    const juce::String address = "https://videos.example/upload?q=\"`id`$(touch%20x)";
+    panel->share("YouTube Shorts", address);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], juce::StringArray(juce::String("xdg-open"), odd.getFullPathName()));
+    EXPECT_EQ(opened[1], juce::StringArray(juce::String("xdg-open"), odd.getFullPathName()));
+    EXPECT_FALSE(folder.getChildFile("pwned").exists());
+    EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("pwned").exists());
+}
+
 TEST_F(VideoPanelTest, CloseSavesTrimmedTexts)
 {
     {
