@@ -137,7 +137,7 @@ void folderMenuItems(benchmark::State& state)
     makeLibrary();
     quorvane::QuorvaneProcessor processor;
     quorvane::PresetBar bar(processor);
-    processor.presetName = "User 0001";
+    processor.setPresetName("User 0001");
     for (auto _ : state)
         benchmark::DoNotOptimize(bar.folderMenuItems());
     state.counters["folders"] = (double)quorvane::listUserFolders().size();

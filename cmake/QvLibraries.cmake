@@ -35,7 +35,7 @@ qv_add_layer(qv_dsp
     LINK qv_juce)
 
 qv_add_layer(qv_core
-    DIRS processor/. platform/. services presets/builtin presets/model
+    DIRS processor/. platform/. services presets/builtin presets/model presets/packs
     LINK qv_dsp)
 
 qv_add_layer(qv_ui

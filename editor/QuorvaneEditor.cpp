@@ -1,5 +1,6 @@
 #include "QuorvaneEditor.h"
 
+#include "processor/FxModes.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
 #include "visuals/ThemePalette.h"
@@ -11,6 +12,8 @@ namespace quorvane
 
 namespace
 {
+constexpr int tourStartDelayMs = 600;
+
 const char* const modeBoxItems[9] = {"STUDIO FX",     "CHAOS FX", "AFTER HOURS", "VOCAL TEXTURE", "DRUMS",
                                      "BEAT QUORVANE", "GLITCH",   "VOCAL CHAIN", "MORE FX"};
 
@@ -33,8 +36,8 @@ float clampScale(float s)
 // The scale of a new window: the processor's own, else the last stored one, else fitted to the display.
 float initialScale(const QuorvaneProcessor& processor)
 {
-    if (processor.uiScale > 0.0f)
-        return processor.uiScale;
+    if (const float scale = processor.uiScale.load(); scale > 0.0f)
+        return scale;
     const float stored = (float)(double)settings::get("winScale2", 0.0);
     if (stored > 0.0f)
         return stored;
@@ -169,9 +172,9 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
 
     setLowerPanel();
     const int mode = fxMode();
-    if (mode != 7)
+    if (mode != vocalChainMode)
         lastCubeMode = mode;
-    setVocalMode(mode == 7);
+    setVocalMode(mode == vocalChainMode);
 
     timerCallback();
     startTimer(timerPeriodMs);
@@ -184,17 +187,21 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
         });
 
     if ((int)settings::get("tour_done", 0) == 0)
-        juce::Timer::callAfterDelay(600,
-                                    [safe = juce::Component::SafePointer<QuorvaneEditor>(this)]
-                                    {
-                                        if (safe != nullptr)
-                                            safe->tourAutoStart();
-                                    });
+    {
+        tourStartTimer = std::make_unique<FnTimer>();
+        tourStartTimer->callback = [this]
+        {
+            tourStartTimer->stopTimer(); // once; the timer is freed with the editor
+            tourAutoStart();
+        };
+        tourStartTimer->startTimer(tourStartDelayMs);
+    }
 }
 
 QuorvaneEditor::~QuorvaneEditor()
 {
     stopTimer();
+    tourStartTimer.reset();
     usage::track("close", juce::String((juce::Time::getMillisecondCounter() - openedAtMs) / 1000u));
     usage::saveQueue();
 

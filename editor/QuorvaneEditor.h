@@ -141,6 +141,7 @@ public:
     std::unique_ptr<TourOverlay> tour;
     std::unique_ptr<HostKeys> hostKeys;
     std::unique_ptr<FnTimer> themeDemoTimer;
+    std::unique_ptr<FnTimer> tourStartTimer; // owned, so closing the editor first stops it
     // The THEMES step's demonstration: the theme in force when the tour started, and the theme the
     // demonstration put on screen last (-1: none yet, or it ended).
     int tourStartTheme = 0;

@@ -1,5 +1,6 @@
 #include "QuorvaneEditor.h"
 #include "StepPatterns.h"
+#include "processor/FxModes.h"
 
 #include "services/UsageStatistics.h"
 #include "visuals/ThemePalette.h"
@@ -77,7 +78,7 @@ void QuorvaneEditor::onBeatFxClicked()
 
 void QuorvaneEditor::onVocalsClicked()
 {
-    processor.setParameterValue("fxMode", 7);
+    processor.setParameterValue("fxMode", vocalChainMode);
     setVocalMode(true);
 }
 

@@ -1,5 +1,6 @@
 #include "QuorvaneEditor.h"
 
+#include "processor/FxModes.h"
 #include "services/ProductInfo.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
@@ -213,7 +214,7 @@ void QuorvaneEditor::setVocalMode(bool vocal)
 void QuorvaneEditor::selectFxMode(int mode)
 {
     processor.setParameterValue("fxMode", mode);
-    setVocalMode(mode == 7);
+    setVocalMode(mode == vocalChainMode);
 }
 
 void QuorvaneEditor::setLowerPanel()

@@ -1,5 +1,6 @@
 #include "QuorvaneEditor.h"
 
+#include "processor/FxModes.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
 #include "visuals/ThemePalette.h"
@@ -43,22 +44,19 @@ void QuorvaneEditor::timerCallback()
 
     {
         const int mode = fxMode();
-        if (mode != 7)
+        if (mode != vocalChainMode)
             lastCubeMode = mode;
-        if ((mode == 7) != vocalMode)
-            setVocalMode(mode == 7);
+        if ((mode == vocalChainMode) != vocalMode)
+            setVocalMode(mode == vocalChainMode);
     }
 
     const int serial = processor.stateSerial.load();
     if (serial != seenStateSerial)
     {
         seenStateSerial = serial;
-        if (processor.loadAnimationPending)
-        {
-            processor.loadAnimationPending = false;
-            cubeView.animateHistory(processor.historyBeforeLoad, processor.historyAfterLoad,
-                                    processor.readSnapshot().moveCount);
-        }
+        std::vector<Twist> before, after;
+        if (processor.takeLoadAnimation(before, after))
+            cubeView.animateHistory(before, after, processor.readSnapshot().moveCount);
         else
             cubeView.snapTo(processor.readSnapshot());
         if (presetBar != nullptr)

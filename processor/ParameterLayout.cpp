@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "FiniteParameter.h"
+#include "mix/dsp/RackTables.h"
 
 namespace quorvane
 {
@@ -49,6 +50,15 @@ void addInt(Layout& layout, const juce::String& id, int version, const juce::Str
         std::make_unique<FiniteIntParameter>(juce::ParameterID{id, version}, name, lo, hi, defaultValue));
 }
 
+// A choice list in the rack's own name table, so the DSP, the panel and the host read one set of texts.
+juce::StringArray names(const char* (*lookUp)(int) noexcept, int count)
+{
+    juce::StringArray list;
+    for (int i = 0; i < count; ++i)
+        list.add(lookUp(i));
+    return list;
+}
+
 void addCoreParameters(Layout& layout)
 {
     const int v = coreVersion;
@@ -73,12 +83,13 @@ void addEqParameters(Layout& layout)
 {
     const int v = rackVersion;
     addBool(layout, "rackOn", v, "Mix Rack On", false);
-    addChoice(layout, "eqType", v, "EQ Model", {"OFF", "TUBE", "CONSOLE", "PUNCH", "CLEAN"}, 0);
+    addChoice(layout, "eqType", v, "EQ Model", names(mix::eqModelName, mix::numEqModels), 0);
     addBool(layout, "eqAuto", v, "EQ Auto Gain", false);
     addFloat(layout, "eqOut", v, "EQ Output", range(-18, 18, 0.1f), 0);
     addFloat(layout, "eqScale", v, "EQ Gain Scale", range(-100, 200, 1), 100);
-    addChoice(layout, "eqPhase", v, "EQ Phase Mode", {"ZERO LATENCY", "NATURAL PHASE", "LINEAR PHASE"}, 0);
-    addChoice(layout, "eqRes", v, "EQ Linear Phase Resolution", {"LOW", "MEDIUM", "HIGH", "MAX"}, 1);
+    addChoice(layout, "eqPhase", v, "EQ Phase Mode", names(mix::phaseModeName, mix::numPhaseModes), 0);
+    addChoice(layout, "eqRes", v, "EQ Linear Phase Resolution",
+              names(mix::resolutionName, mix::numResolutions), 1);
     addFloat(layout, "eqAtk", v, "EQ Dynamic Attack", centredRange(0.1f, 200, 0.1f, 10), 10);
     addFloat(layout, "eqRel", v, "EQ Dynamic Release", centredRange(5, 3000, 1, 150), 150);
 }
@@ -90,18 +101,12 @@ void addBandParameters(Layout& layout, int band)
     const auto name = [band](const char* suffix) { return "EQ Band " + juce::String(band) + " " + suffix; };
 
     addBool(layout, id(0), v, name("On"), false);
-    addChoice(layout, id(1), v, name("Type"),
-              {"BELL", "LOW SHELF", "HIGH SHELF", "LOW CUT", "HIGH CUT", "NOTCH", "BAND PASS", "TILT",
-               "ALL PASS", "FLAT TILT"},
-              0);
+    addChoice(layout, id(1), v, name("Type"), names(mix::bandTypeName, mix::numBandTypes), 0);
     addFloat(layout, id(2), v, name("Freq"), centredRange(10, 22000, 0.1f, 630), 1000);
     addFloat(layout, id(3), v, name("Gain"), range(-30, 30, 0.01f), 0);
     addFloat(layout, id(4), v, name("Q"), centredRange(0.1f, 18, 0.001f, 1.0f), 1.0f);
-    addChoice(layout, id(5), v, name("Slope"),
-              {"6 dB/oct", "12 dB/oct", "18 dB/oct", "24 dB/oct", "36 dB/oct", "48 dB/oct", "72 dB/oct",
-               "96 dB/oct", "BRICKWALL"},
-              1);
-    addChoice(layout, id(6), v, name("Stereo"), {"STEREO", "LEFT", "RIGHT", "MID", "SIDE"}, 0);
+    addChoice(layout, id(5), v, name("Slope"), names(mix::slopeName, mix::numSlopes), 1);
+    addChoice(layout, id(6), v, name("Stereo"), names(mix::stereoModeName, mix::numStereoModes), 0);
     addBool(layout, id(7), v, name("Dynamic"), false);
     addFloat(layout, id(8), v, name("Dynamic Range"), range(-30, 30, 0.01f), -6);
     addFloat(layout, id(9), v, name("Threshold"), range(-60, 0, 0.1f), -30);
@@ -110,7 +115,7 @@ void addBandParameters(Layout& layout, int band)
 void addRackTailParameters(Layout& layout)
 {
     const int v = rackVersion;
-    addChoice(layout, "compType", v, "Comp Type", {"OFF", "FET", "OPTO", "BUS", "VARI-MU"}, 0);
+    addChoice(layout, "compType", v, "Comp Type", names(mix::compModelName, mix::numCompModels), 0);
     addFloat(layout, "compAmt", v, "Comp Amount", range(0, 100, 1), 40);
     addFloat(layout, "compSpeed", v, "Comp Speed", range(0, 100, 1), 50);
     addFloat(layout, "compMix", v, "Comp Mix", range(0, 100, 1), 100);

@@ -86,7 +86,6 @@ QuorvaneProcessor::QuorvaneProcessor()
     for (int i = 0; i < numCoreParams; ++i)
         paramRefs[(size_t)i] = parameters.getRawParameterValue(coreParamIds[i]);
 
-    moveHistory.reserve(reservedHistory);
     getRackSettings();
     setVoxString(defaultVoxString());
     tryPublishSnapshot();
@@ -131,8 +130,7 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
     const int block = std::max(samplesPerBlock, minChunkSize);
 
-    mixRack.prepare(sampleRate, samplesPerBlock);
-    mixRack.setSettings(getRackSettings());
+    mixRack.prepare(sampleRate, samplesPerBlock, getRackSettings());
     analyser.setSampleRate(sampleRate);
 
     latencyUpdater.publish(mixRack.getLatencySamples());
@@ -201,6 +199,8 @@ void QuorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     lastProcessBlockMs.store(juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
     const int numSamples = buffer.getNumSamples();
+    lastBlockDurationMs.store((uint32_t)std::ceil(numSamples * 1000.0 / sampleRate),
+                              std::memory_order_relaxed);
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, numSamples);
     if (numSamples == 0 || buffer.getNumChannels() == 0)

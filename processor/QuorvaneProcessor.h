@@ -7,6 +7,7 @@
 #include "mix/dsp/MixRack.h"
 #include "presets/model/PresetData.h"
 #include "processor/CubeSnapshot.h"
+#include "processor/MoveHistory.h"
 #include "processor/ProcessorCommand.h"
 #include "processor/RackParameterRefs.h"
 #include "processor/SpinLockWord.h"
@@ -21,6 +22,7 @@
 #include "processor/dsp/PitchShifter.h"
 #include "processor/dsp/SequencerClock.h"
 #include "processor/dsp/TonalMatch.h"
+#include "services/ServiceLifetime.h"
 #include "vox/dsp/VoxEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quorvane
@@ -80,8 +83,8 @@ public:
     int popTwistEvents(TwistEvent (&out)[maxTwistEventsPerPop]) noexcept;
     void tryPublishSnapshot() noexcept;
     CubeSnapshot readSnapshot();
-    // Editor timer: executes waiting commands itself, processing suspended, once audio has stopped for 150
-    // ms.
+    // Editor timer: executes waiting commands itself, processing suspended, once no block has come for
+    // max(150 ms, 3 x the last block's length), so hosts rendering long blocks are never taken for idle.
     void serviceCommandsWhenIdle();
 
     // Presets, message thread: applying one sets five parameters, rebuilds the cube from solved and fills
@@ -94,7 +97,7 @@ public:
     void setVoxString(const juce::String& text);
     juce::String getVoxString() const;
     void setVoxNotes(const std::vector<vox::VoxNote>& notes);
-    const std::vector<vox::VoxNote>& getVoxNotes() const noexcept { return voxNotes; }
+    std::vector<vox::VoxNote> getVoxNotes() const;
     const std::vector<vox::PitchPoint>& getPitchCurve() const noexcept { return pitchCurve; }
     // Takes the vocal's latest pitch into the notes, keeping earlier edits; returns the notes stored.
     int captureVoxNotes();
@@ -128,13 +131,21 @@ public:
     std::atomic<bool> hostPlaying{false};
     std::atomic<double> hostPpq{0.0};
     std::atomic<uint32_t> lastProcessBlockMs{0};
+    std::atomic<uint32_t> lastBlockDurationMs{0}; // the audio length of the last block, rounded up
     std::atomic<bool> drumPreset{false};
     std::atomic<int32_t> engineVersion{2};
     std::atomic<int32_t> stateSerial{0};
-    juce::String presetName{"INIT"};
-    float uiScale = 0.0f;
-    std::vector<Twist> historyAfterLoad, historyBeforeLoad;
-    bool loadAnimationPending = false;
+    std::atomic<float> uiScale{0.0f};
+
+    // Written by the state and preset methods, which hosts may call from any thread, and read by the
+    // editor: each goes through a lock of its own.
+    juce::String getPresetName() const;
+    void setPresetName(const juce::String& name);
+    // The histories before and after the last load, for the editor to animate; taking them clears the
+    // request.
+    void setLoadAnimation(std::vector<Twist> before, std::vector<Twist> after);
+    bool isLoadAnimationPending() const noexcept { return loadAnimationPending.load(); }
+    bool takeLoadAnimation(std::vector<Twist>& before, std::vector<Twist>& after);
     KeyDetectorState keyDetector;
 
     // Reports the rack's latency to the host. The audio thread only stores the figure (waking the message
@@ -160,9 +171,6 @@ public:
     };
 
 private:
-    // Room kept free in the move history so recorded twists do not reallocate on the audio thread.
-    static constexpr int reservedHistory = 4096;
-
     // Indices into paramRefs, in lookup order.
     enum CoreParam
     {
@@ -206,7 +214,9 @@ private:
     // Cube channel internals: run on the audio thread, or on the message thread with processing suspended.
     int roundedFxMode() const noexcept;
     bool executeWaitingCommands() noexcept;
-    void executeCommand(const ProcessorCommand& command) noexcept;
+    // False when the command has to wait for a later chunk.
+    bool executeCommand(const ProcessorCommand& command) noexcept;
+    bool solve() noexcept;
     void applyTwist(const Twist& twist, bool record, bool fast) noexcept;
     void applySeededTwists(int64_t seed, int count) noexcept;
     void setEffectLevel(int bar, int level) noexcept;
@@ -214,6 +224,9 @@ private:
     // Message thread with processing suspended (idle service, preset, state restore): waits for the lock.
     void publishSnapshotBlocking() noexcept;
 
+    // Declared first, so it goes last: the last instance of the process cancels and joins the background
+    // requests, and none outlives the plug-in.
+    services::ServiceLifetime serviceLifetime;
     int chunkSize = 512;
     LoopPlayer loopPlayer;
     KeyDetectFeed keyFeed;
@@ -234,13 +247,19 @@ private:
     std::shared_ptr<const juce::String> voxString; // replaced whole, by atomic exchange
     SpinLockWord voxLock, notesLock;
     vox::VoxParams pendingVoxParams;
-    std::vector<vox::VoxNote> voxNotes, pendingNotes;
+    std::vector<vox::VoxNote> pendingNotes;
+    mutable std::mutex hostFieldsLock;  // message and host threads only, never the audio thread
+    std::vector<vox::VoxNote> voxNotes; // under hostFieldsLock
+    juce::String presetName{"INIT"};    // under hostFieldsLock
+    std::vector<Twist> historyAfterLoad, historyBeforeLoad; // under hostFieldsLock
+    std::atomic<bool> loadAnimationPending{false};
     std::vector<vox::PitchPoint> pitchCurve;
     std::atomic<bool> voxChanged{false}, notesChanged{false}; // written under their locks
     juce::AudioBuffer<float> voxInput, voxOutput;
     std::atomic<int32_t> engineMode{-1}; // written only by recomputeFx; read by the editor
     CubeState cube;
-    std::vector<Twist> moveHistory;
+    MoveHistory moveHistory;
+    MoveHistoryKeeper historyKeeper{moveHistory};
     int32_t moveCount = 0;
     char lastTwistName[8] = {};
     juce::AbstractFifo commandQueue{commandQueueSize};

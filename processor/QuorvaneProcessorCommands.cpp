@@ -15,6 +15,7 @@ namespace
 constexpr int shuffleTwists = 12;
 constexpr int dailyTwists = 15;
 constexpr uint32_t idleServiceMs = 150;
+constexpr uint32_t idleBlockFactor = 3;
 } // namespace
 
 void QuorvaneProcessor::pushCommand(const ProcessorCommand& command) noexcept
@@ -31,15 +32,17 @@ bool QuorvaneProcessor::executeWaitingCommands() noexcept
 {
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     commandQueue.prepareToRead(commandQueue.getNumReady(), start1, size1, start2, size2);
-    for (int i = 0; i < size1; ++i)
-        executeCommand(commandSlots[(size_t)(start1 + i)]);
-    for (int i = 0; i < size2; ++i)
-        executeCommand(commandSlots[(size_t)(start2 + i)]);
-    commandQueue.finishedRead(size1 + size2);
-    return size1 + size2 > 0;
+    int done = 0;
+    // A command that needs the history while the message thread reads it waits, with those behind it, for
+    // the next chunk.
+    for (; done < size1 + size2; ++done)
+        if (!executeCommand(commandSlots[(size_t)(done < size1 ? start1 + done : start2 + done - size1)]))
+            break;
+    commandQueue.finishedRead(done);
+    return done > 0;
 }
 
-void QuorvaneProcessor::executeCommand(const ProcessorCommand& command) noexcept
+bool QuorvaneProcessor::executeCommand(const ProcessorCommand& command) noexcept
 {
     switch (command.type)
     {
@@ -47,27 +50,25 @@ void QuorvaneProcessor::executeCommand(const ProcessorCommand& command) noexcept
         applyTwist({command.axis, command.layer, command.dir}, true, false);
         break;
     case ProcessorCommand::undo:
-        if (!moveHistory.empty())
-        {
-            const Twist last = moveHistory.back();
-            moveHistory.pop_back();
+    {
+        Twist last;
+        const auto popped = moveHistory.popLast(last);
+        if (popped == MoveHistory::Pop::busy)
+            return false;
+        if (popped == MoveHistory::Pop::took)
             applyTwist(inverseTwist(last), false, false);
-        }
         break;
+    }
     case ProcessorCommand::solve:
-        while (!moveHistory.empty())
-        {
-            const Twist last = moveHistory.back();
-            moveHistory.pop_back();
-            applyTwist(inverseTwist(last), false, true);
-        }
+        if (!solve())
+            return false;
         break;
     case ProcessorCommand::shuffle:
         applySeededTwists(random.nextInt64(), shuffleTwists);
         break;
     case ProcessorCommand::setLevel:
         setEffectLevel(command.arg1, command.arg2);
-        return; // edits the engines' copies; the position is unchanged
+        return true; // edits the engines' copies; the position is unchanged
     case ProcessorCommand::daily:
         applySeededTwists((int64_t)command.arg1, dailyTwists);
         break;
@@ -75,13 +76,32 @@ void QuorvaneProcessor::executeCommand(const ProcessorCommand& command) noexcept
         break;
     }
     recomputeFx();
+    return true;
+}
+
+// Undoes the newest moves one by one while the view can still be told of each, then sets the cube to solved
+// at once: the work stays bounded however long the history, and a view that missed the rest of the moves
+// snaps to the published cube.
+bool QuorvaneProcessor::solve() noexcept
+{
+    const auto room = (std::size_t)std::max(eventQueue.getFreeSpace(), 0);
+    const bool drained = moveHistory.drainNewestFirst(room, [this](const Twist& last)
+                                                      { applyTwist(inverseTwist(last), false, true); });
+    if (!drained)
+        return false;
+    if (cube != CubeState{})
+    {
+        cube.reset();
+        ++moveCount;
+    }
+    return true;
 }
 
 void QuorvaneProcessor::applyTwist(const Twist& twist, bool record, bool fast) noexcept
 {
     cube.twist(twist);
     if (record)
-        moveHistory.push_back(twist); // allocates only past the 4,096 reserved entries
+        moveHistory.record(twist);
     twistName(twist, lastTwistName);
     ++moveCount;
 
@@ -133,7 +153,9 @@ void QuorvaneProcessor::serviceCommandsWhenIdle()
 
     const uint32_t last = lastProcessBlockMs.load(std::memory_order_relaxed);
     const uint32_t now = juce::Time::getMillisecondCounter();
-    if (last != 0 && now - last < idleServiceMs)
+    const uint32_t idleAfter =
+        std::max(idleServiceMs, idleBlockFactor * lastBlockDurationMs.load(std::memory_order_relaxed));
+    if (last != 0 && now - last < idleAfter)
         return; // audio runs: the render executes the commands
 
     // Leave a suspension made by someone else in place.
@@ -154,7 +176,7 @@ void QuorvaneProcessor::copySnapshotFields() noexcept
     snapshot.modeLayerConfig = modeLayerEngine.getConfig();
     snapshot.moreFxConfig = moreFxEngine.getConfig();
     snapshot.moveCount = moveCount;
-    snapshot.historyLength = (int32_t)moveHistory.size();
+    snapshot.historyLength = (int32_t)std::min<std::size_t>(moveHistory.size(), INT32_MAX);
     std::copy(std::begin(lastTwistName), std::end(lastTwistName), std::begin(snapshot.lastTwistName));
     publishedMoveCount.store(moveCount, std::memory_order_relaxed);
 }

@@ -35,16 +35,14 @@ constexpr int loopWavBits = 16;
 void QuorvaneProcessor::rebuildCube(const juce::String& moves)
 {
     cube.reset();
-    moveHistory.clear();
+    std::vector<Twist> twists;
     for (const int code : parseMoveCodes(moves))
     {
         const Twist twist = moveIndexToTwist(code);
         cube.twist(twist);
-        moveHistory.push_back(twist);
+        twists.push_back(twist);
     }
-    // Keep room ahead, so the sequencer's appends after a long list do not reallocate on the audio thread.
-    if (moveHistory.capacity() < moveHistory.size() + (size_t)reservedHistory)
-        moveHistory.reserve(moveHistory.size() + (size_t)reservedHistory);
+    moveHistory.assign(twists); // with room ahead for the render's appends
 }
 
 void QuorvaneProcessor::applyPreset(const PresetData& preset)
@@ -58,7 +56,7 @@ void QuorvaneProcessor::applyPreset(const PresetData& preset)
 
     {
         const ProcessingSuspension suspension(*this);
-        historyBeforeLoad = moveHistory;
+        auto before = moveHistory.copy();
         rebuildCube(preset.moves);
         if (preset.seq.isNotEmpty())
             storeSteps(parsePresetPattern(preset.seq));
@@ -66,21 +64,20 @@ void QuorvaneProcessor::applyPreset(const PresetData& preset)
         recomputeFx();
         seqClock.resync();
         publishSnapshotBlocking();
-        historyAfterLoad = moveHistory;
-        loadAnimationPending = true;
+        setLoadAnimation(std::move(before), moveHistory.copy());
     }
 
     if (preset.fxMode == vocalChainMode)
         setVoxString(preset.vox);
     if (preset.rack.isNotEmpty())
         applyRackString(preset.rack);
-    presetName = preset.name;
+    setPresetName(preset.name);
     stateSerial.fetch_add(1);
 }
 
 const juce::String QuorvaneProcessor::getProgramName(int)
 {
-    const juce::String name = presetName;
+    const juce::String name = getPresetName();
     return name.isNotEmpty() ? name : juce::String("Default");
 }
 
@@ -89,10 +86,7 @@ PresetData QuorvaneProcessor::capturePreset(const juce::String& name)
     PresetData preset;
     preset.name = name;
     preset.category = "MY PRESETS";
-    {
-        const ProcessingSuspension suspension(*this);
-        preset.moves = formatMoveHistory(moveHistory);
-    }
+    preset.moves = formatMoveHistory(moveHistory.copy()); // the render keeps running meanwhile
     preset.intensity = param(pIntensity);
     preset.mix = param(pMix);
     preset.fxMode = roundedFxMode();
@@ -110,21 +104,17 @@ void QuorvaneProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
 
-    juce::String moves;
-    {
-        // The audio thread appends to the history at any time.
-        const ProcessingSuspension suspension(*this);
-        moves = formatMoveHistory(moveHistory);
-    }
-    state.setProperty(key::moves, moves, nullptr);
+    // Read without suspending the render: a suspended plug-in outputs silence, and hosts save often.
+    state.setProperty(key::moves, formatMoveHistory(moveHistory.copy()), nullptr);
     state.setProperty(key::seq, formatSteps(loadSteps()), nullptr);
-    state.setProperty(key::preset, presetName, nullptr);
+    state.setProperty(key::preset, getPresetName(), nullptr);
     state.setProperty(key::vox, getVoxString(), nullptr);
     // An empty list is written too when a restored one is still in the tree, so deleted notes stay deleted.
-    if (!voxNotes.empty() || state.hasProperty(key::voxNotes))
-        state.setProperty(key::voxNotes, formatVoxNotes(voxNotes), nullptr);
-    if (uiScale > 0.0f)
-        state.setProperty(key::uiScale, uiScale, nullptr);
+    const auto notes = getVoxNotes();
+    if (!notes.empty() || state.hasProperty(key::voxNotes))
+        state.setProperty(key::voxNotes, formatVoxNotes(notes), nullptr);
+    if (const float scale = uiScale.load(); scale > 0.0f)
+        state.setProperty(key::uiScale, scale, nullptr);
     state.setProperty(key::engine, (int)engineVersion.load(std::memory_order_relaxed), nullptr);
 
     if (const auto& loop = loopPlayer.getCurrent())
@@ -165,8 +155,9 @@ void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
     recomputeFx();
 
     // The name ends up as one line of the liked and taste files.
-    presetName = withoutLineBreaks(restored.getProperty(key::preset, "INIT").toString());
-    const auto* builtin = findPresetByName(getBuiltinPresets(), presetName);
+    const auto restoredName = withoutLineBreaks(restored.getProperty(key::preset, "INIT").toString());
+    setPresetName(restoredName);
+    const auto* builtin = findPresetByName(getBuiltinPresets(), restoredName);
     drumPreset.store(builtin != nullptr && categoryGroup(builtin->category) == drumSoundGroup,
                      std::memory_order_relaxed);
 
@@ -211,6 +202,38 @@ void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
     publishSnapshotBlocking();
     // Last, so an editor that notices the load finds everything else in place.
     stateSerial.fetch_add(1);
+}
+
+juce::String QuorvaneProcessor::getPresetName() const
+{
+    const std::lock_guard<std::mutex> hold(hostFieldsLock);
+    return presetName;
+}
+
+void QuorvaneProcessor::setPresetName(const juce::String& name)
+{
+    const std::lock_guard<std::mutex> hold(hostFieldsLock);
+    presetName = name;
+}
+
+void QuorvaneProcessor::setLoadAnimation(std::vector<Twist> before, std::vector<Twist> after)
+{
+    {
+        const std::lock_guard<std::mutex> hold(hostFieldsLock);
+        historyBeforeLoad.swap(before);
+        historyAfterLoad.swap(after);
+    }
+    loadAnimationPending.store(true);
+}
+
+bool QuorvaneProcessor::takeLoadAnimation(std::vector<Twist>& before, std::vector<Twist>& after)
+{
+    const std::lock_guard<std::mutex> hold(hostFieldsLock);
+    if (!loadAnimationPending.exchange(false))
+        return false;
+    before = historyBeforeLoad;
+    after = historyAfterLoad;
+    return true;
 }
 
 } // namespace quorvane

@@ -32,17 +32,26 @@ void QuorvaneProcessor::queueVoxParams(vox::VoxParams&& params)
     voxChanged.store(true, std::memory_order_release);
 }
 
+std::vector<vox::VoxNote> QuorvaneProcessor::getVoxNotes() const
+{
+    const std::lock_guard<std::mutex> hold(hostFieldsLock);
+    return voxNotes;
+}
+
 void QuorvaneProcessor::setVoxNotes(const std::vector<vox::VoxNote>& notes)
 {
-    if (&notes != &voxNotes)
-        voxNotes = notes;
+    auto sorted = notes;
     // NaN starts sort last instead of breaking the ordering.
     const auto startKey = [](const vox::VoxNote& n)
     { return std::isnan(n.start) ? std::numeric_limits<double>::infinity() : n.start; };
-    std::stable_sort(voxNotes.begin(), voxNotes.end(),
+    std::stable_sort(sorted.begin(), sorted.end(),
                      [&](const vox::VoxNote& a, const vox::VoxNote& b) { return startKey(a) < startKey(b); });
 
-    auto copy = voxNotes;
+    auto copy = sorted;
+    {
+        const std::lock_guard<std::mutex> hold(hostFieldsLock);
+        voxNotes.swap(sorted);
+    }
     {
         const BlockingSpinLock hold(notesLock);
         std::swap(pendingNotes, copy);
@@ -53,12 +62,13 @@ void QuorvaneProcessor::setVoxNotes(const std::vector<vox::VoxNote>& notes)
 int QuorvaneProcessor::captureVoxNotes()
 {
     const auto points = voxEngine.copyPitchHistory();
+    auto notes = getVoxNotes();
     if (points.empty())
-        return (int)voxNotes.size();
-    auto take = mergeVoxTake(voxNotes, pitchCurve, points, vox::segmentNotes(points));
+        return (int)notes.size();
+    auto take = mergeVoxTake(notes, pitchCurve, points, vox::segmentNotes(points));
     pitchCurve = std::move(take.pitchCurve);
     setVoxNotes(take.notes);
-    return (int)voxNotes.size();
+    return (int)take.notes.size();
 }
 
 // Audio thread. The parameters are swapped, not copied, so nothing is allocated or freed here: the

@@ -6,11 +6,8 @@ namespace quorvane::services
 namespace
 {
 
-bool writeThrough(const juce::TemporaryFile& temporary, const juce::String& text)
+bool writeThrough(const juce::TemporaryFile& temporary, const void* bytes, size_t size)
 {
-    const auto bytes = text.toRawUTF8();
-    const auto size = text.getNumBytesAsUTF8();
-
     {
         juce::FileOutputStream out(temporary.getFile());
 
@@ -31,12 +28,23 @@ bool writeThrough(const juce::TemporaryFile& temporary, const juce::String& text
     return temporary.overwriteTargetFileWithTemporary();
 }
 
+bool writeThrough(const juce::TemporaryFile& temporary, const juce::String& text)
+{
+    return writeThrough(temporary, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
 } // namespace
 
 bool replaceFileText(const juce::File& file, const juce::String& text)
 {
     const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
     return writeThrough(temporary, text);
+}
+
+bool replaceFileBytes(const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    return writeThrough(temporary, bytes.getData(), bytes.getSize());
 }
 
 bool replaceFileText(const juce::File& file, const juce::String& text, const juce::String& temporaryExtension)

@@ -16,4 +16,7 @@ bool replaceFileText(const juce::File& file, const juce::String& text);
 bool replaceFileText(const juce::File& file, const juce::String& text,
                      const juce::String& temporaryExtension);
 
+// The same for bytes, written exactly as given.
+bool replaceFileBytes(const juce::File& file, const juce::MemoryBlock& bytes);
+
 } // namespace quorvane::services

@@ -13,6 +13,7 @@ namespace
 {
 
 constexpr int epilogueTimeoutMs = 200;
+constexpr int exitTimeoutMs = 3000;
 
 // Lets a cancellation end the upload of a post as well as its wait for an answer.
 class StopListener : public juce::WebInputStream::Listener
@@ -160,6 +161,10 @@ public:
 
         return count;
     }
+
+    // At the process's exit: a thread left running would wait out its connection time-out inside the
+    // thread object's destructor, or run on into unloaded code.
+    ~RequestRegistry() { stopAll(exitTimeoutMs); }
 
 private:
     void releaseFinished()

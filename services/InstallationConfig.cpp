@@ -128,6 +128,10 @@ InstallationConfig InstallationConfig::fromJson(const juce::String& json)
     config.instagram = shareRoot(textMember(parsed, "shareInstagram"));
     config.tiktok = shareRoot(textMember(parsed, "shareTikTok"));
     config.youtube = shareRoot(textMember(parsed, "shareYouTube"));
+
+    const auto partners = textMember(parsed, "partners");
+    if (config.domain.isNotEmpty() && acceptedAddressHost(partners, true) == config.domain)
+        config.partners = partners;
     return config;
 }
 

@@ -12,8 +12,8 @@ namespace quorvane::services
 // location()); a value that is absent or not acceptable leaves its feature quietly off.
 //
 // {"serviceBase": "https://service.example/", "feedbackWebhook": "https://chat.example/hook/...",
-//  "makerName": "...", "makerWebsite": "...", "shareInstagram": "https://...", "shareTikTok": "https://...",
-//  "shareYouTube": "https://..."}
+//  "makerName": "...", "makerWebsite": "...", "partners": "https://service.example/partners",
+//  "shareInstagram": "https://...", "shareTikTok": "https://...", "shareYouTube": "https://..."}
 //
 // Addresses must use https; plain http is accepted only for 127.0.0.1 and localhost, for testing.
 class InstallationConfig
@@ -51,6 +51,10 @@ public:
     const juce::String& shareTikTok() const noexcept { return tiktok; }
     const juce::String& shareYouTube() const noexcept { return youtube; }
 
+    // The partners page; only an acceptable address on the web service's own host is kept, since
+    // the list menu opens it in the browser.
+    const juce::String& partnersPage() const noexcept { return partners; }
+
 private:
     juce::String instagram, tiktok, youtube;
     juce::String serviceBase; // always ends with "/"
@@ -58,6 +62,7 @@ private:
     juce::String webhook;
     juce::String maker;
     juce::String website;
+    juce::String partners;
 };
 
 // The host of an acceptable address (https, or http to a loopback host), lower-cased; empty when the

@@ -3,6 +3,9 @@
 #include "BackgroundRequests.h"
 #include "NewsFeed.h"
 #include "UsageStatistics.h"
+#include "presets/packs/CubeImageCache.h"
+#include "presets/packs/PackCatalogue.h"
+#include "presets/packs/StoreDrawing.h"
 
 #include <juce_events/juce_events.h>
 
@@ -40,6 +43,10 @@ ServiceLifetime::~ServiceLifetime()
     {
         usage::abandonBatch();
         news::abandonDownload();
+        packs::releaseCatalogueCallbackQueue();
+        packs::releasePackCatalogue();
+        packs::releaseStoreArtworkCache();
+        packs::releaseStoreFont();
     }
 }
 

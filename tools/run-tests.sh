@@ -10,6 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Threads that share memory without locks, once more under ThreadSanitizer (its own build folder).
 "$root/tools/run-sanitizer-tests.sh" thread
 "$root/tools/run-sanitizer-tests.sh" thread video
+"$root/tools/run-sanitizer-tests.sh" thread host
 build="${QV_BUILD_DIR:-$root/build}"
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 # The editor tests once more under AddressSanitizer with leak detection (build-asan).

@@ -35,6 +35,10 @@ struct EqSettings
     int32_t resolution = 1;
     float dynAttackMs = 10.0f;
     float dynReleaseMs = 150.0f;
+
+    // True when a FIR kernel designed for one would serve the other: the level detectors, their
+    // timing and the output gain change no kernel.
+    bool sameDesign(const EqSettings& other) const noexcept;
 };
 
 // The whole rack setting, rebuilt from the parameters before every chunk.

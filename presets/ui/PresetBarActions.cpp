@@ -41,7 +41,8 @@ void showNameDialog(juce::AlertWindow* window, PresetBar& bar,
 
 void PresetBar::saveDialog()
 {
-    const auto name = isInit(processor.presetName) ? juce::String("My Preset") : processor.presetName;
+    const auto name =
+        isInit(processor.getPresetName()) ? juce::String("My Preset") : processor.getPresetName();
 
     auto* window = new juce::AlertWindow("SAVE PRESET", "Name this cube position + settings.",
                                          juce::MessageBoxIconType::NoIcon);
@@ -61,17 +62,17 @@ void PresetBar::saveUnderName(const juce::String& typed)
     if (!savePreset(processor.capturePreset(name)))
         return;
 
-    processor.presetName = name;
+    processor.setPresetName(name);
     rebuildList();
     refresh();
 }
 
 void PresetBar::likeButtonClicked()
 {
-    if (isInit(processor.presetName))
+    if (isInit(processor.getPresetName()))
         return;
 
-    if (!isLiked(processor.presetName))
+    if (!isLiked(processor.getPresetName()))
         setLiked(true);
 
     showLikeMenu(heartButton);
@@ -118,7 +119,7 @@ juce::PopupMenu PresetBar::folderMenuItems()
 {
     juce::PopupMenu menu;
     const auto folders = listUserFolders();
-    const auto ticked = foldersHolding(processor.presetName, folders);
+    const auto ticked = foldersHolding(processor.getPresetName(), folders);
 
     for (int i = 0; i < juce::jmin(folders.size(), maxFolderMenuItems); ++i)
         menu.addItem(firstFolderMenuId + i, folders[i], true, ticked[(size_t)i]);
@@ -132,7 +133,7 @@ juce::PopupMenu PresetBar::folderMenuItems()
 
 bool PresetBar::setLiked(bool shouldBeLiked)
 {
-    const auto name = processor.presetName;
+    const auto name = processor.getPresetName();
 
     // A name with a line break cannot be stored as one line: it is not liked at all.
     if (isInit(name) || hasLineBreak(name))
@@ -150,7 +151,7 @@ bool PresetBar::setLiked(bool shouldBeLiked)
 void PresetBar::newFolderDialog()
 {
     const auto message =
-        "Name your folder (808s, dark loops, client mixes...). \"" + processor.presetName.toUpperCase() +
+        "Name your folder (808s, dark loops, client mixes...). \"" + processor.getPresetName().toUpperCase() +
         "\" goes in first. It shows up as its own folder in the preset menu. Add more with the heart.";
 
     auto* window = new juce::AlertWindow("NEW FOLDER", message, juce::MessageBoxIconType::NoIcon);
@@ -177,7 +178,7 @@ void PresetBar::makeFolder(const juce::String& typed)
 void PresetBar::toggleFolder(int folderIndex)
 {
     const auto folders = listUserFolders();
-    const auto name = processor.presetName;
+    const auto name = processor.getPresetName();
     if (folderIndex < 0 || folderIndex >= folders.size() || isInit(name))
         return;
 
@@ -195,7 +196,7 @@ void PresetBar::toggleFolder(int folderIndex)
 
 PresetData PresetBar::captureCurrentPreset()
 {
-    auto preset = processor.capturePreset(processor.presetName);
+    auto preset = processor.capturePreset(processor.getPresetName());
 
     // A preset from a store pack keeps its pack number in the folder copy.
     if (const int index = currentIndex(); index >= 0)

@@ -1,6 +1,7 @@
 #include "MoveList.h"
 
 #include "MoveCodes.h"
+#include "processor/dsp/SplitText.h"
 #include "processor/dsp/TextNumbers.h"
 
 namespace quorvane
@@ -8,21 +9,7 @@ namespace quorvane
 
 juce::StringArray splitAtSpaces(const juce::String& text)
 {
-    juce::StringArray tokens;
-    if (text.isEmpty())
-        return tokens;
-    int start = 0;
-    for (;;)
-    {
-        const int space = text.indexOfChar(start, ' ');
-        if (space < 0)
-        {
-            tokens.add(text.substring(start));
-            return tokens;
-        }
-        tokens.add(text.substring(start, space));
-        start = space + 1;
-    }
+    return text.isEmpty() ? juce::StringArray() : splitAt(text, ' ');
 }
 
 std::vector<int32_t> parseMoveCodes(const juce::String& text)

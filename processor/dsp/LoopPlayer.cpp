@@ -24,25 +24,23 @@ bool isPlayable(const LoopData& loop) noexcept
 void LoopPlayer::prepare(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    lastPlayed = nullptr;
+    lastPlayedSerial = 0;
     ownBeat = 0.0;
     gain = 0.0f;
 }
 
 void LoopPlayer::setLoop(std::shared_ptr<LoopData> loop)
 {
-    setLoop(std::move(loop), juce::Time::getMillisecondCounterHiRes());
-}
-
-void LoopPlayer::setLoop(std::shared_ptr<LoopData> loop, double nowMs)
-{
+    ++serial;
     if (current != nullptr)
-        retired.push_back({current, nowMs});
+        retired.push_back({current, serial});
     current = std::move(loop);
-    published.exchange(current.get(), std::memory_order_acq_rel);
+    published.store(current.get(), std::memory_order_release);
+    publishedSerial.store(serial, std::memory_order_release);
 
+    const uint64_t seen = acknowledgedSerial.load(std::memory_order_acquire);
     retired.erase(std::remove_if(retired.begin(), retired.end(),
-                                 [nowMs](const Retired& r) { return nowMs - r.retireTimeMs > retireMs; }),
+                                 [seen](const Retired& r) { return r.replacedAt <= seen; }),
                   retired.end());
 }
 
@@ -57,11 +55,14 @@ void LoopPlayer::process(juce::AudioBuffer<float>& buffer, int numSamples, doubl
         ownBeat += numSamples * beatsPerSample;
     }
 
+    const uint64_t taken = publishedSerial.load(std::memory_order_acquire);
     const LoopData* loop = published.load(std::memory_order_acquire);
-    if (loop != lastPlayed)
+    // The previous block is over: whatever it played may go once a later loop is out.
+    acknowledgedSerial.store(taken, std::memory_order_release);
+    if (taken != lastPlayedSerial)
     {
         gain = 0.0f;
-        lastPlayed = loop;
+        lastPlayedSerial = taken;
     }
 
     const bool playable = loop != nullptr && isPlayable(*loop);

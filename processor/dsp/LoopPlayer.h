@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -12,21 +13,20 @@ namespace quorvane
 {
 
 // Plays the loop restored with the state, locked to the host's bar grid and mixed into the
-// buffer. The loop reaches the audio thread as a raw pointer swapped atomically; a replaced loop
-// is kept alive for at least retireMs, so the audio thread never plays freed memory and never
-// releases a loop itself.
+// buffer. The loop reaches the audio thread as a raw pointer swapped atomically, numbered by a
+// publication serial. At the start of each block the audio thread acknowledges the serial it
+// took; a replaced loop is released (on the message thread) only once a serial at or after its
+// replacement has been acknowledged, so a stalled render can never be left playing freed memory,
+// and the audio thread never releases a loop itself.
 class LoopPlayer
 {
 public:
-    static constexpr double retireMs = 2000.0;
-
     // Message thread, audio stopped: the processor's rate; clears the audio thread's state.
     void prepare(double newSampleRate) noexcept;
 
-    // Message thread: takes the loop and publishes it (null publishes no loop).
+    // Message thread: takes the loop and publishes it (null publishes no loop), then releases the
+    // replaced loops the audio thread can no longer hold.
     void setLoop(std::shared_ptr<LoopData> loop);
-    // The same, with the time given in milliseconds of the high-resolution counter.
-    void setLoop(std::shared_ptr<LoopData> loop, double nowMs);
 
     // Message thread: the loop being played, null when none.
     const std::shared_ptr<LoopData>& getCurrent() const noexcept { return current; }
@@ -41,7 +41,7 @@ public:
 
     // Audio thread only (and prepare).
     double sampleRate = 44100.0;
-    const LoopData* lastPlayed = nullptr;
+    uint64_t lastPlayedSerial = 0; // a new publication fades in, even at a reused address
     double ownBeat = 0.0;
     float gain = 0.0f;
 
@@ -49,12 +49,17 @@ private:
     struct Retired
     {
         std::shared_ptr<LoopData> loop;
-        double retireTimeMs = 0.0;
+        uint64_t replacedAt = 0; // the serial of the publication that replaced it
     };
 
     std::shared_ptr<LoopData> current;
     std::vector<Retired> retired;
+    uint64_t serial = 0; // message thread
+    // The pointer is stored before its serial and read after it, so a block never plays a loop
+    // older than the serial it acknowledges.
     std::atomic<LoopData*> published{nullptr};
+    std::atomic<uint64_t> publishedSerial{0};
+    std::atomic<uint64_t> acknowledgedSerial{0};
 };
 
 } // namespace quorvane

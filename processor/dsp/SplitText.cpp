@@ -3,20 +3,22 @@
 namespace quorvane
 {
 
+// Walks the text once: index-based calls on a UTF-8 juce::String restart from its first character, which
+// made a saved history of tens of thousands of moves take seconds to read.
 juce::StringArray splitAt(const juce::String& text, juce::juce_wchar separator)
 {
     juce::StringArray parts;
-    int start = 0;
-    for (;;)
+    auto start = text.getCharPointer();
+    for (auto p = start;; ++p)
     {
-        const int at = text.indexOfChar(start, separator);
-        if (at < 0)
+        const auto c = *p;
+        if (c == separator || c == 0)
         {
-            parts.add(text.substring(start));
-            return parts;
+            parts.add(juce::String(start, p));
+            if (c == 0)
+                return parts;
+            start = p + 1;
         }
-        parts.add(text.substring(start, at));
-        start = at + 1;
     }
 }
 

@@ -16,9 +16,13 @@ public:
     AllocationGuard& operator=(const AllocationGuard&) = delete;
 
     std::size_t allocations() const noexcept;
+    // Only those of the thread that made the guard (call it from that thread), for code under test
+    // whose own worker threads allocate meanwhile.
+    std::size_t allocationsOnThisThread() const noexcept;
 
 private:
     std::size_t startCount;
+    std::size_t threadStartCount;
 };
 
 } // namespace quorvane::test

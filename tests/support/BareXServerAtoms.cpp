@@ -11,6 +11,16 @@ namespace
 using OpenDisplay = void* (*)(const char*);
 using InternAtom = unsigned long (*)(void*, const char*, int);
 using Sync = int (*)(void*, int);
+using ErrorHandler = int (*)(void*, void*);
+using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+
+// Many test processes share one X server, so a query can name a window another process has just closed
+// (BadWindow), and Xlib's default handler would end this process. Applications get JUCE's own handlers;
+// test binaries get this one, which lets such errors pass (the library is the one JUCE loads).
+int ignoreXError(void*, void*)
+{
+    return 0;
+}
 
 // The connection that keeps the atoms alive; held here so that it stays reachable.
 void* keptDisplay = nullptr;
@@ -27,6 +37,8 @@ bool createWindowManagerAtoms()
     const auto sync = (Sync)dlsym(x11, "XSync");
     if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr)
         return false;
+    if (const auto setErrorHandler = (SetErrorHandler)dlsym(x11, "XSetErrorHandler"))
+        setErrorHandler(ignoreXError);
     void* display = openDisplay(nullptr);
     if (display == nullptr)
         return false;

@@ -1,5 +1,7 @@
 #include "LoopbackHttpServer.h"
 
+#include <cerrno>
+
 #include <sys/socket.h>
 
 #include <memory>
@@ -297,8 +299,20 @@ void LoopbackHttpServer::serve(juce::StreamingSocket& connection)
     reply << "Connection: close\r\n\r\n";
     writeQuietly(connection, reply.toRawUTF8(), (int)reply.getNumBytesAsUTF8());
 
-    if (answer->body.getSize() > 0)
-        writeQuietly(connection, answer->body.getData(), (int)answer->body.getSize());
+    // A large body may go out in several parts.
+    const auto* bytes = static_cast<const char*>(answer->body.getData());
+    for (size_t sent = 0; sent < answer->body.getSize() && !threadShouldExit();)
+    {
+        if (connection.waitUntilReady(false, 200) != 1)
+            continue;
+
+        const int wrote = writeQuietly(connection, bytes + sent, (int)(answer->body.getSize() - sent));
+
+        if (wrote <= 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+
+        sent += (size_t)juce::jmax(0, wrote);
+    }
 }
 
 void LoopbackHttpServer::sendEndless(juce::StreamingSocket& connection, const LoopbackAnswer& answer)

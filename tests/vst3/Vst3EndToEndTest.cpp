@@ -250,6 +250,33 @@ TEST_F(Vst3EndToEnd, RendersFiniteAudioInEveryMode)
     instance->releaseResources();
 }
 
+// The equaliser's latency reaches the host at activation and again when the phase mode changes while playing.
+TEST_F(Vst3EndToEnd, ReportsTheEqualisersLatencyToTheHost)
+{
+    auto instance = load(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    juce::AudioProcessorParameter* phase = nullptr;
+    for (auto* p : ownParameters(*instance))
+        if (p->getName(100) == "EQ Phase Mode")
+            phase = p;
+    ASSERT_NE(phase, nullptr);
+    phase->setValueNotifyingHost(1.0f); // LINEAR PHASE
+    instance->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    render(*instance, buffer);
+    EXPECT_TRUE(
+        quorvane::test::pumpMessagesUntil([&] { return instance->getLatencySamples() == 2304; }, 3000))
+        << instance->getLatencySamples();
+
+    phase->setValueNotifyingHost(0.5f); // NATURAL PHASE, while playing
+    for (int block = 0; block < 4; ++block)
+        render(*instance, buffer);
+    EXPECT_TRUE(quorvane::test::pumpMessagesUntil([&] { return instance->getLatencySamples() == 320; }, 3000))
+        << instance->getLatencySamples();
+    instance->releaseResources();
+}
+
 TEST_F(Vst3EndToEnd, VocalChainReportsTheLatencyOfTheOtherModes)
 {
     auto instance = load(48000.0, 512);

@@ -75,8 +75,20 @@ INSTANTIATE_TEST_SUITE_P(LowerPath, CubeFxEffectPlacement,
                                            PlacementCase{"CrushTop", fxCrush, 8000.0, false},
                                            PlacementCase{"FoldTop", fxFold, 8000.0, false},
                                            PlacementCase{"PressureTop", fxPressure, 8000.0, false},
-                                           PlacementCase{"NoneLow", -1, 100.0, false}),
+                                           PlacementCase{"NoneLow", test::noEffect, 100.0, false}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The control case of the table above configures exactly the solved cube.
+TEST(CubeFxEffects, TheControlCaseSwitchesNoEffectOn)
+{
+    // Writing past the slots would corrupt the caller's stack, which the address sanitizer pass reports.
+    const auto config = withEffects({{test::noEffect, 100}});
+    for (const auto& slot : config.slots)
+    {
+        EXPECT_FALSE(slot.on);
+        EXPECT_EQ(slot.amount, CubeFxConfig{}.slots[0].amount);
+    }
+}
 
 TEST(CubeFxEffects, CleanEngineLeavesALowToneUndistorted)
 {

@@ -94,12 +94,18 @@ struct CubeFxRig
     juce::int64 rendered = 0;
 };
 
+// Names no effect, for a control case beside cases that name one.
+constexpr int noEffect = -1;
+
 // A configuration with only the given effects on, at the given amounts; everything else as for a solved cube.
+// An index outside the ten effects (noEffect) switches nothing on.
 inline CubeFxConfig withEffects(std::initializer_list<std::pair<int, int>> effects)
 {
     CubeFxConfig c;
     for (const auto& [index, amount] : effects)
     {
+        if (index < 0 || index >= numCubeFxEffects)
+            continue;
         c.slots[index].on = true;
         c.slots[index].amount = amount;
     }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace quorvane
 {
@@ -204,20 +206,46 @@ TEST_F(LoopPlayerTest, ExtremeTempoLengthAndPositionStayFinite)
     }
 }
 
-TEST_F(LoopPlayerTest, ReplacedLoopsStayAliveForTwoSeconds)
+// A render thread that stalls (a host's busy thread, a debugger) may still hold the loop it took at its last
+// block, however long ago: a replaced loop goes only once the render has taken a later one.
+TEST_F(LoopPlayerTest, ReplacedLoopsLiveUntilTheRenderHasTakenALaterOne)
 {
+    juce::AudioBuffer<float> buffer(2, 64);
+    auto renderOneBlock = [&]
+    {
+        buffer.clear();
+        player.process(buffer, 64, 0.0, 120.0, true);
+    };
+
     auto first = rampLoop(100);
     std::weak_ptr<LoopData> firstWeak = first;
-    player.setLoop(std::move(first), 0.0);
-    player.setLoop(rampLoop(100), 1000.0); // the first retires at 1000 ms
-    EXPECT_FALSE(firstWeak.expired());
-    player.setLoop(rampLoop(100), 3000.0); // exactly 2000 ms later: kept
-    EXPECT_FALSE(firstWeak.expired());
-    EXPECT_EQ(player.getNumRetired(), 2u);
-    player.setLoop(rampLoop(100), 3000.5);
+    player.setLoop(std::move(first));
+    renderOneBlock(); // the render now holds the first loop, then stalls
+
+    player.setLoop(rampLoop(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100)); // longer than any fixed grace period
+    player.setLoop(rampLoop(100));
+    player.setLoop(rampLoop(100));
+    EXPECT_FALSE(firstWeak.expired()); // however many replacements, however late
+    EXPECT_EQ(player.getNumRetired(), 3u);
+
+    renderOneBlock(); // the render takes the newest loop
+    player.setLoop(rampLoop(100));
     EXPECT_TRUE(firstWeak.expired());
-    EXPECT_EQ(player.getNumRetired(), 2u);
+    EXPECT_EQ(player.getNumRetired(), 1u); // only the loop the render took last
     ASSERT_NE(player.getCurrent(), nullptr);
+}
+
+// Each publication fades in, even when the new loop sits where an old one was.
+TEST_F(LoopPlayerTest, RepublishingTheSameLoopFadesInAgain)
+{
+    auto loop = rampLoop(44100);
+    player.setLoop(loop);
+    double ppq = 0.25;
+    render(player, 4096, ppq, 120.0, true);
+    player.setLoop(loop);
+    const auto out = render(player, 64, ppq, 120.0, true);
+    EXPECT_LT(std::abs(out.getSample(0, 0)), 0.01f);
 }
 
 TEST_F(LoopPlayerTest, PlaysWithoutAllocating)

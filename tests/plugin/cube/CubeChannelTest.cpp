@@ -406,6 +406,31 @@ TEST(CubeChannel, IdleServiceRunsCommandsOnlyWhenAudioHasStopped)
     p.suspendProcessing(false);
 }
 
+// The gap that counts as idle grows with the host's block: a host rendering 16,384-sample blocks is running,
+// not stopped, while it works on the next one.
+TEST(CubeChannel, IdleMeansNoBlockForThreeBlockLengths)
+{
+    struct Case
+    {
+        int blockSize;
+        int gapMs;
+        bool idle;
+    };
+    const Case cases[] = {{512, 170, true}, {16384, 170, false}, {16384, 700, false}, {16384, 1100, true}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << k.blockSize << " samples, " << k.gapMs << " ms");
+        Channel c(k.blockSize);
+        auto& p = *c.h.processor;
+        c.render();
+        c.push(twistCommand(0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(k.gapMs));
+        p.serviceCommandsWhenIdle();
+        EXPECT_EQ(c.snapshot().moveCount, k.idle ? 1 : 0);
+        EXPECT_FALSE(p.isSuspended());
+    }
+}
+
 // A publication skipped on a busy lock must still reach the editor when nothing else changes afterwards.
 TEST(CubeChannel, SkippedPublicationIsRetriedOnTheNextBlock)
 {

@@ -27,6 +27,20 @@ TEST_F(EditorTest, AnOverlayAskingToCloseIsDeletedOnALaterTurn)
         pumpMessagesUntil([&] { return !e.videoPanel && !e.mixPanel && !e.moveLegend && !e.tour; }, 1000));
 }
 
+// A first-run editor starts the tour after 600 ms; one closed before that leaves no timer behind (the leak
+// detection of the address sanitizer pass sees one that outlives the editor).
+TEST_F(EditorTest, TheTourStartsAfterADelayUnlessTheEditorClosesFirst)
+{
+    settings::set("tour_done", "0");
+    open();
+    editor.reset();
+    pumpMessagesFor(700);
+
+    auto& e = open();
+    EXPECT_EQ(e.tour, nullptr);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return e.tour != nullptr; }, 2000));
+}
+
 TEST_F(EditorTest, ASecondCloseRequestFindsNothingToDelete)
 {
     auto& e = open();

@@ -173,7 +173,7 @@ TEST_F(EditorTest, ARestoredStateSnapsTheCubeAndDropsItsOlderEvents)
 {
     auto& e = open();
     h.processor->pushCommand({ProcessorCommand::shuffle, 0, 1, 1, 0, 0});
-    h.processor->presetName = "Night Drive";
+    h.processor->setPresetName("Night Drive");
     h.processor->stateSerial.fetch_add(1);
     e.timerCallback();
 
@@ -189,19 +189,18 @@ TEST_F(EditorTest, ARestoredStateSnapsTheCubeAndDropsItsOlderEvents)
 TEST_F(EditorTest, AnAppliedPresetReplaysTheHistoryChange)
 {
     auto& e = open();
-    h.processor->historyBeforeLoad = {};
-    h.processor->historyAfterLoad = {moveIndexToTwist(0), moveIndexToTwist(4)};
-    h.processor->loadAnimationPending = true;
+    const std::vector<Twist> after{moveIndexToTwist(0), moveIndexToTwist(4)};
+    h.processor->setLoadAnimation({}, after);
     h.processor->stateSerial.fetch_add(1);
     e.timerCallback();
 
-    EXPECT_FALSE(h.processor->loadAnimationPending);
+    EXPECT_FALSE(h.processor->isLoadAnimationPending());
     EXPECT_TRUE(e.cubeView.isTwisting());
     EXPECT_FALSE(e.cubeView.getPendingTwists().empty());
 
     finishAnimation(e);
     CubeState expected;
-    for (const auto& t : h.processor->historyAfterLoad)
+    for (const auto& t : after)
         expected.twist(t);
     EXPECT_EQ(e.cubeView.getCube(), expected);
 }
@@ -214,7 +213,7 @@ TEST_F(EditorTest, PresetsReplayAndRestoredStatesJump)
     preset.moves = "0 4 9";
     h.processor->applyPreset(preset);
     e.timerCallback();
-    EXPECT_FALSE(h.processor->loadAnimationPending);
+    EXPECT_FALSE(h.processor->isLoadAnimationPending());
     EXPECT_TRUE(e.cubeView.isTwisting());
     EXPECT_EQ(e.presetBar->nameButton.getButtonText(), "NIGHT DRIVE");
     finishAnimation(e);

@@ -63,7 +63,7 @@ TEST(BuiltinPresetApply, RestoringADrumGroupPresetsNameSetsTheDrumFlag)
         p.drumPreset.store(!c.drums);
         test::restoreState(p, stateNaming(c.name));
         EXPECT_EQ(p.drumPreset.load(), c.drums) << c.name;
-        EXPECT_EQ(p.presetName, c.name);
+        EXPECT_EQ(p.getPresetName(), c.name);
     }
 }
 

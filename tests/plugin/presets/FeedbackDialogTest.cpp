@@ -46,7 +46,7 @@ protected:
 
     FeedbackDialog& openDialog()
     {
-        dialog = FeedbackDialog::open(button, [this] { return h.processor->presetName; });
+        dialog = FeedbackDialog::open(button, [this] { return h.processor->getPresetName(); });
         pumpMessagesFor(20);
         EXPECT_TRUE(dialog->isCurrentlyModal());
         return *dialog;
@@ -137,7 +137,7 @@ TEST_F(FeedbackDialogTest, SendPostsTheComposedMessageAndTheButtonShowsTheOutcom
 TEST_F(FeedbackDialogTest, FailedPostSaysNotSentAndABlankNameIsAnonymous)
 {
     server.setStatus(500);
-    h.processor->presetName = "Night Drive";
+    h.processor->setPresetName("Night Drive");
     auto& d = openDialog();
     d.whoField().setText("   ");
     d.messageField().setText("hi");

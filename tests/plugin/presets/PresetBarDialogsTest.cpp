@@ -2,6 +2,7 @@
 #include "presets/model/LikedPresets.h"
 #include "presets/model/PresetFile.h"
 #include "presets/model/PresetUserFolders.h"
+#include "presets/ui/FeedbackDialog.h"
 
 // The SAVE PRESET and NEW FOLDER dialogs and the LIKE menu as real windows on the display, driven by
 // keys and clicks sent to their window's peer.
@@ -134,7 +135,7 @@ TEST_F(PresetBarWindowTest, SaveDialogOffersTheNameAndSavesWhatIsTyped)
     const auto file = presetsRoot().getChildFile("Deep Tape.quorvane");
     ASSERT_TRUE(file.existsAsFile());
     EXPECT_TRUE(bytesOf(file).contains("name=\"Deep Tape\" category=\"MY PRESETS\" moves=\"0 2 4\""));
-    EXPECT_EQ(h.processor->presetName, "Deep Tape");
+    EXPECT_EQ(h.processor->getPresetName(), "Deep Tape");
     EXPECT_EQ(b.nameButton.getButtonText(), "DEEP TAPE");
     EXPECT_EQ(b.presets.back().name, "Deep Tape");
     EXPECT_TRUE(clicks().isEmpty());
@@ -178,7 +179,7 @@ TEST_F(PresetBarWindowTest, SaveDialogDoesNothingWhenCancelledOrBlank)
     ASSERT_TRUE(waitUntilClosed(dialog));
 
     EXPECT_TRUE(loadUserPresets().empty());
-    EXPECT_EQ(h.processor->presetName, "Keep Me");
+    EXPECT_EQ(h.processor->getPresetName(), "Keep Me");
 }
 
 TEST_F(PresetBarWindowTest, DialogAnsweredAfterTheBarIsGoneChangesNothing)
@@ -317,6 +318,38 @@ TEST_F(PresetBarWindowTest, MenuChoiceAfterTheBarIsGoneChangesNothing)
         press(*menu, juce::KeyPress::returnKey);
     pumpMessagesFor(50);
     EXPECT_TRUE(isLiked("Silk"));
+}
+
+TEST_F(PresetBarWindowTest, ListMenuChoiceByKeysAppliesThePreset)
+{
+    auto& b = showBar();
+    b.showListMenu();
+    auto menu = waitForMenu();
+    ASSERT_NE(menu, nullptr);
+    // Past the grid entry and INIT (the LIKED hint and INIT's folder submenu are disabled) to BEST OF,
+    // into it, and its first preset.
+    press(*menu, juce::KeyPress::downKey, 3);
+    press(*menu, juce::KeyPress::rightKey);
+    auto bestOf = Menu(modalWindow());
+    ASSERT_NE(bestOf, nullptr);
+    ASSERT_NE(bestOf.getComponent(), menu.getComponent());
+    press(*bestOf, juce::KeyPress::returnKey);
+    ASSERT_TRUE(waitUntilClosed(menu));
+    pumpMessagesFor(20);
+    EXPECT_EQ(h.processor->getPresetName(), "Cubie Tape");
+    EXPECT_EQ(b.nameButton.getButtonText(), "CUBIE TAPE");
+    EXPECT_EQ(b.nameButton.getTooltip(), "MAKE IT DUSTY");
+}
+
+TEST_F(PresetBarWindowTest, FeedbackOpensTheBetaFeedbackDialog)
+{
+    auto& b = showBar();
+    click(b.feedbackButton);
+    auto dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dynamic_cast<FeedbackDialog*>(dialog.getComponent()), nullptr);
+    press(*dialog, juce::KeyPress::escapeKey);
+    ASSERT_TRUE(waitUntilClosed(dialog));
 }
 
 } // namespace

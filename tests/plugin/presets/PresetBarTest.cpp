@@ -29,18 +29,34 @@ std::vector<MenuLine> linesOf(const juce::PopupMenu& menu)
     return lines;
 }
 
-TEST_F(PresetBarTest, LayoutLeavesTheUnbuiltButtonsSpaceEmpty)
+TEST_F(PresetBarTest, LayoutPlacesTheSevenButtons)
 {
     auto& b = makeBar();
-    EXPECT_EQ(b.nameButton.getBounds(), juce::Rectangle<int>(32, 2, 110, 32));
-    EXPECT_EQ(b.heartButton.getBounds(), juce::Rectangle<int>(145, 4, 24, 28));
-    EXPECT_EQ(b.saveButton.getBounds(), juce::Rectangle<int>(380, 2, 58, 32));
-    EXPECT_EQ(b.saveButton.getButtonText(), "SAVE");
+    struct Expected
+    {
+        juce::Component* button;
+        juce::Rectangle<int> bounds;
+    };
+    const Expected expected[] = {{&b.previousButton, {2, 2, 26, 32}}, {&b.nameButton, {32, 2, 110, 32}},
+                                 {&b.heartButton, {145, 4, 24, 28}},  {&b.nextButton, {172, 2, 26, 32}},
+                                 {&b.packsButton, {202, 2, 88, 32}},  {&b.feedbackButton, {294, 2, 82, 32}},
+                                 {&b.saveButton, {380, 2, 58, 32}}};
+    for (const auto& e : expected)
+        EXPECT_EQ(e.button->getBounds(), e.bounds) << e.button->getName();
+    EXPECT_EQ(b.previousButton.getButtonText(), juce::String::fromUTF8("\xe2\x97\x80"));
+    EXPECT_EQ(b.nextButton.getButtonText(), juce::String::fromUTF8("\xe2\x96\xb6"));
+    EXPECT_EQ(b.feedbackButton.getButtonText(), "FEEDBACK");
+    EXPECT_EQ(b.packsButton.getName(), "PACKS");
     EXPECT_EQ(b.heartButton.getName(), "LIKE");
+    EXPECT_EQ(b.getNumChildComponents(), 7);
+    EXPECT_EQ(b.getIndexOfChildComponent(&b.previousButton), 0);
+    EXPECT_EQ(b.getIndexOfChildComponent(&b.heartButton), 6);
 
     // Too narrow: the widths run out from the right, nothing goes negative.
     b.setBounds(0, 0, 100, 36);
     EXPECT_EQ(b.saveButton.getBounds(), juce::Rectangle<int>(40, 2, 58, 32));
+    EXPECT_EQ(b.feedbackButton.getBounds(), juce::Rectangle<int>(2, 2, 34, 32));
+    EXPECT_EQ(b.packsButton.getWidth(), 0);
     EXPECT_EQ(b.heartButton.getWidth(), 0);
     EXPECT_EQ(b.nameButton.getWidth(), 0);
 }
@@ -68,11 +84,11 @@ TEST_F(PresetBarTest, ListIsTheBuiltInsThenTheUserPresetsByName)
     EXPECT_EQ(b.presets[builtins + 3].name, "zeta");
 
     // Exact names; a user preset named like a built-in one finds the built-in one.
-    h.processor->presetName = twin.name;
+    h.processor->setPresetName(twin.name);
     EXPECT_EQ(b.currentIndex(), 7);
-    h.processor->presetName = "beta";
+    h.processor->setPresetName("beta");
     EXPECT_EQ(b.currentIndex(), (int)builtins + 1);
-    h.processor->presetName = "BETA";
+    h.processor->setPresetName("BETA");
     EXPECT_EQ(b.currentIndex(), -1);
 }
 
@@ -108,7 +124,7 @@ TEST_F(PresetBarTest, LikingActsOnThePresetInForceButNeverOnInit)
     EXPECT_EQ(clicks(), juce::StringArray("LIKE", "LIKE", "UNLIKE"));
 
     // A name restored with a line break is refused: nothing stored, nothing recorded.
-    h.processor->presetName = "X\r\nK Y";
+    h.processor->setPresetName("X\r\nK Y");
     EXPECT_FALSE(b.setLiked(true));
     EXPECT_FALSE(b.heartButton.liked);
     EXPECT_EQ(bytesOf(presetsRoot().getChildFile("liked.txt")), "");
@@ -179,7 +195,7 @@ TEST_F(PresetBarTest, FolderToggleAddsThenRemovesAndTheFolderStays)
     ASSERT_TRUE(savePreset(fromPack));
     b.rebuildList();
     h.processor->applyPreset(b.presets[(size_t)b.presets.size() - 1]);
-    ASSERT_EQ(h.processor->presetName, "Pack Tape");
+    ASSERT_EQ(h.processor->getPresetName(), "Pack Tape");
 
     b.toggleFolder(0);
     const auto file = myFoldersFolder().getChildFile("KEEPERS/Pack Tape.quorvane");
@@ -211,7 +227,7 @@ TEST_F(PresetBarTest, PackNumberFollowsTheListEntryIntoTheFolderCopy)
     b.makeFolder("Mine");
     EXPECT_TRUE(bytesOf(myFoldersFolder().getChildFile("MINE/Pack Tape.quorvane")).contains("pack=\"9\""));
 
-    h.processor->presetName = "Not Listed";
+    h.processor->setPresetName("Not Listed");
     EXPECT_EQ(b.captureCurrentPreset().pack, 0);
 }
 
@@ -261,7 +277,7 @@ TEST_F(PresetBarTest, RestoredNameWithALineBreakCannotInjectALikedLine)
     auto xml = stateXml(saveState(*h.processor));
     xml->setAttribute("preset", "X\r\nK Y");
     restoreState(*h.processor, blockFromXml(*xml));
-    EXPECT_EQ(h.processor->presetName, "X  K Y");
+    EXPECT_EQ(h.processor->getPresetName(), "X  K Y");
 
     auto& b = makeBar();
     EXPECT_TRUE(b.setLiked(true));

@@ -1,4 +1,5 @@
 #include "processor/ParameterLayout.h"
+#include "mix/dsp/RackTables.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,35 @@ TEST_F(ParameterLayoutTest, BandParametersRunFromBandOneToTwentyFour)
     const int firstOf24 = (int)std::size(fixedCases) + 23 * 10;
     for (int i = 0; i < 10; ++i)
         expectParam(params()[firstOf24 + i], band24[i]);
+}
+
+// The host, the panel and the rack read one set of texts: the choice lists are the rack's name tables.
+TEST_F(ParameterLayoutTest, RackChoiceListsAreTheRacksNameTables)
+{
+    struct ChoiceCase
+    {
+        const char* id;
+        const char* (*name)(int) noexcept;
+        int count;
+    };
+    const ChoiceCase cases[] = {
+        {"eqType", mix::eqModelName, mix::numEqModels},
+        {"eqPhase", mix::phaseModeName, mix::numPhaseModes},
+        {"eqRes", mix::resolutionName, mix::numResolutions},
+        {"compType", mix::compModelName, mix::numCompModels},
+        {"b1Type", mix::bandTypeName, mix::numBandTypes},
+        {"b17Slope", mix::slopeName, mix::numSlopes},
+        {"b24St", mix::stereoModeName, mix::numStereoModes},
+    };
+    for (const auto& c : cases)
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*>(
+            harness.processor->getParameterTree().getParameter(c.id));
+        ASSERT_NE(choice, nullptr) << c.id;
+        ASSERT_EQ(choice->choices.size(), c.count) << c.id;
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(choice->choices[i], juce::String(c.name(i))) << c.id << " " << i;
+    }
 }
 
 TEST_F(ParameterLayoutTest, SkewedRangesCentreOnTheirStatedValues)

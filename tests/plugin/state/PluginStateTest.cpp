@@ -142,7 +142,7 @@ TEST(PluginState, EverythingComesBackInAFreshInstance)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(q.sequence[(size_t)i].load(),
                   (StepPattern{0, -1, 5, -1, 17, 18, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1})[(size_t)i]);
-    EXPECT_EQ(q.presetName, "SAVED ONE");
+    EXPECT_EQ(q.getPresetName(), "SAVED ONE");
     EXPECT_EQ(q.getVoxString(), "tune=0;speed=20");
     ASSERT_EQ(q.getVoxNotes().size(), 2u);
     EXPECT_DOUBLE_EQ(q.getVoxNotes()[0].start, 1.5); // sorted by start
@@ -234,10 +234,10 @@ TEST(PluginState, PresetNameIsRestoredAndUnknownNamesAreNoDrumPreset)
     p.applyPreset(drums);
     ASSERT_TRUE(p.drumPreset.load());
     test::restoreState(p, editedState({{"preset", "NOT A BUILT-IN"}}));
-    EXPECT_EQ(p.presetName, "NOT A BUILT-IN");
+    EXPECT_EQ(p.getPresetName(), "NOT A BUILT-IN");
     EXPECT_FALSE(p.drumPreset.load());
     test::restoreState(p, editedState({{"preset", nullptr}}));
-    EXPECT_EQ(p.presetName, "INIT");
+    EXPECT_EQ(p.getPresetName(), "INIT");
 }
 
 TEST(PluginState, DeletedVocalNotesStayDeleted)

@@ -61,10 +61,13 @@ TEST(PresetApplication, RebuildsTheCubeFromSolvedAndSetsFiveParameters)
     EXPECT_EQ(snap.historyLength, 3);
     EXPECT_EQ(snap.moveCount, moveCount + 1);
     EXPECT_EQ(p.stateSerial.load(), serial + 1);
-    EXPECT_EQ(p.presetName, "R U R'");
-    EXPECT_TRUE(p.loadAnimationPending);
-    EXPECT_EQ(p.historyBeforeLoad.size(), 1u);
-    EXPECT_EQ(p.historyAfterLoad.size(), 3u);
+    EXPECT_EQ(p.getPresetName(), "R U R'");
+    EXPECT_TRUE(p.isLoadAnimationPending());
+    std::vector<Twist> before, after;
+    ASSERT_TRUE(p.takeLoadAnimation(before, after));
+    EXPECT_EQ(before.size(), 1u);
+    EXPECT_EQ(after.size(), 3u);
+    EXPECT_FALSE(p.isLoadAnimationPending());
     EXPECT_EQ(p.getEngineMode(), 5);
 
     EXPECT_FLOAT_EQ(h.get("intensity"), 72);

@@ -1,0 +1,615 @@
+#include "BandEq.h"
+
+#include "RackTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane::mix
+{
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr int subBlock = 16;
+constexpr double glideSeconds = 0.03;
+constexpr double outputRampSeconds = 0.05;
+constexpr float outputLimit = 64.0f;
+constexpr float runaway = 10000.0f;
+
+bool isDynamicType(int type) noexcept
+{
+    return type == bell || type == lowShelf || type == highShelf || type == tilt;
+}
+
+double clampFreq(double hz) noexcept
+{
+    return std::clamp(std::isfinite(hz) ? hz : 1000.0, 10.0, 30000.0);
+}
+double clampQ(double q) noexcept
+{
+    return std::clamp(std::isfinite(q) ? q : 1.0, 0.025, 40.0);
+}
+
+// Log-domain glide toward a target; true when the value changed.
+bool glide(double& value, double target, double step, bool movedWhenStill) noexcept
+{
+    if (value == target)
+        return movedWhenStill; // the common case costs no logarithm
+    const double r = target / value;
+    if (std::abs(std::log(r)) > 1e-4)
+    {
+        value *= std::pow(r, step);
+        return true;
+    }
+    value = target;
+    return movedWhenStill;
+}
+} // namespace
+
+BandEq::BandEq()
+{
+    for (auto& d : dynGainDb)
+        d.store(0.0f, std::memory_order_relaxed);
+    outputGain.setNow(0.0f);
+    outputGain.setLength(outputRampSeconds, sampleRate);
+}
+
+BandEq::~BandEq()
+{
+    shutdown();
+}
+
+bool BandEq::stopWorker(int timeoutMs)
+{
+    return worker == nullptr || worker->stopThread(timeoutMs);
+}
+
+void BandEq::prepare(double newSampleRate, int maxBlockSize)
+{
+    stopWorker();
+    worker.reset();
+    freeKernels();
+
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    preRing.setSampleRate(sampleRate);
+    outputGain.setLength(outputRampSeconds, sampleRate);
+    outputGain.setNow(1.0f);
+    resetPending = true;
+    designPending = true;
+
+    const int longest = longestFirLength(sampleRate);
+    fft = std::make_unique<juce::dsp::FFT>(9);
+    numSlots = longest / partitionSize + 1;
+    delayRingSize = powerOfTwoAbove(std::max(maxBlockSize, 512) + longest / 2 + 263);
+    for (int c = 0; c < 2; ++c)
+    {
+        history[c].assign((size_t)(numSlots * numBins), {});
+        prevInput[c].assign(partitionSize, 0.0f);
+        curInput[c].assign(partitionSize, 0.0f);
+        activeOut[c].assign(partitionSize, 0.0f);
+        previousOut[c].assign(partitionSize, 0.0f);
+        delayRing[c].assign((size_t)delayRingSize, 0.0f);
+    }
+    accumulator.assign(numBins, {});
+    work.assign(2 * fftSize, 0.0f);
+    reset();
+
+    worker = std::make_unique<Worker>(*this);
+    worker->startThread(juce::Thread::Priority::low);
+}
+
+void BandEq::shutdown()
+{
+    stopWorker();
+    worker.reset();
+    freeKernels();
+    for (int c = 0; c < 2; ++c)
+    {
+        history[c] = {};
+        prevInput[c] = {};
+        curInput[c] = {};
+        activeOut[c] = {};
+        previousOut[c] = {};
+        delayRing[c] = {};
+    }
+    accumulator = {};
+    work = {};
+    fft.reset();
+    numSlots = 0;
+    delayRingSize = 0;
+}
+
+void BandEq::freeKernels() noexcept
+{
+    jassert(worker == nullptr || !worker->isThreadRunning());
+    delete active;
+    delete previous;
+    active = previous = nullptr;
+    delete pending.exchange(nullptr);
+    for (auto& slot : retired)
+        delete slot.exchange(nullptr);
+    fadeLeft = 0;
+}
+
+void BandEq::clearBandStates() noexcept
+{
+    for (auto& st : bands)
+    {
+        st.cascade.clearState();
+        st.dynCascade.clearState();
+        st.detectorState = {};
+        st.envelope = 0.0f;
+    }
+    soloState = {};
+}
+
+void BandEq::clearColourState() noexcept
+{
+    tubeState = {};
+    consoleState = {};
+}
+
+void BandEq::reset() noexcept
+{
+    clearBandStates();
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        bands[i].dynGainDb = 0.0f;
+        dynGainDb[i].store(0.0f, std::memory_order_relaxed);
+    }
+    clearColourState();
+    clearFirHistory();
+    for (auto& ring : delayRing)
+        std::fill(ring.begin(), ring.end(), 0.0f);
+    delayCounter = 0;
+    filtersStale = false;
+}
+
+bool qualifiesForDynamics(const EqBand& band) noexcept
+{
+    return band.on && band.dynamic && isDynamicType(band.type) && band.rangeDb != 0.0f;
+}
+
+float dynamicGainDb(const EqBandState& st) noexcept
+{
+    if (!qualifiesForDynamics(st.band))
+        return 0.0f;
+    const double level =
+        st.envelope > 0.0f ? std::max(20.0 * std::log10((double)st.envelope), -120.0) : -120.0;
+    const double over = level - st.band.thresholdDb;
+    const double k = over < -3.0 ? 0.0 : (over < 3.0 ? (over + 3.0) * (over + 3.0) / 12.0 : over);
+    const double amount = 0.75 * k;
+    const double range = st.band.rangeDb;
+    return (float)(range < 0.0 ? std::max(-amount, range) : std::min(amount, range));
+}
+
+void BandEq::updateDesign(const EqSettings& n) noexcept
+{
+    const bool latencyChanged =
+        n.phaseMode != settings.phaseMode || n.resolution != settings.resolution || resetPending;
+    const bool designChanged = !n.sameDesign(settings) || designPending || resetPending;
+    const bool modelChanged = n.model != settings.model;
+
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        const EqBand& b = n.bands[i];
+        EqBandState& st = bands[i];
+        const bool detectorChanged = resetPending || b.dynamic != st.band.dynamic ||
+                                     b.freqHz != st.band.freqHz || b.q != st.band.q || b.type != st.band.type;
+        const bool structural = resetPending || b.on != st.band.on || b.type != st.band.type ||
+                                b.slope != st.band.slope || b.stereo != st.band.stereo || modelChanged;
+        st.band = b;
+        if (detectorChanged)
+        {
+            const double w0 = std::clamp(clampFreq(b.freqHz), 10.0, 0.45 * sampleRate) * twoPi / sampleRate;
+            AnalogSection s;
+            if (b.type == lowShelf)
+                s = {0, w0, 0.7071, 1.0, 1.0};
+            else if (b.type == highShelf)
+                s = {1, w0, 0.7071, 1.0, 1.0};
+            else
+                s = {8, w0, std::max(clampQ(b.q), 0.5), 1.0, 1.0};
+            st.detector = matchedBiquad(s, 1.0);
+        }
+        if (structural)
+        {
+            st.curFreqHz = clampFreq(b.freqHz);
+            st.curQ = clampQ(b.q);
+            if (!isGainType(b.type))
+                st.curGainDb = 0.0;
+            else if (resetPending)
+                st.curGainDb = scaledBandGain(b, n.gainScale);
+            else if (!st.active)
+                st.curGainDb = 0.0;
+            if (resetPending)
+                st.active = b.on; // a fresh start never fades a band that is off
+            else if (b.on)
+                st.active = true;
+            st.designedCount = -1;
+        }
+    }
+
+    if (resetPending)
+        for (size_t i = 0; i < bands.size(); ++i)
+        {
+            bands[i].dynGainDb = 0.0f;
+            dynGainDb[i].store(0.0f, std::memory_order_relaxed);
+        }
+
+    settings = n;
+
+    if (latencyChanged)
+    {
+        latencySamples.store(eqLatency(n.phaseMode, n.resolution, sampleRate), std::memory_order_relaxed);
+        retireAllKernels();
+        clearFirHistory();
+    }
+    if (modelChanged)
+        clearColourState();
+    if (designChanged)
+    {
+        designPending = false;
+        updateAutoGain(n);
+        if (n.phaseMode != zeroLatency)
+            requestKernel(n);
+    }
+
+    dynAttackCoef =
+        (float)(1.0 - std::exp(-1.0 / (std::max((double)n.dynAttackMs, 0.05) * 0.001 * sampleRate)));
+    dynReleaseCoef =
+        (float)(1.0 - std::exp(-1.0 / (std::max((double)n.dynReleaseMs, 1.0) * 0.001 * sampleRate)));
+
+    const double db = (n.autoGain ? (double)autoGainDb.load(std::memory_order_relaxed) : 0.0) + n.outputDb;
+    const float linear = db <= -100.0 || !std::isfinite(db) ? 0.0f : (float)std::pow(10.0, db / 20.0);
+    if (resetPending)
+    {
+        outputGain.setNow(linear);
+        resetPending = false;
+    }
+    else
+        outputGain.setTarget(linear);
+}
+
+void BandEq::updateAutoGain(const EqSettings& s) noexcept
+{
+    soloActive = false;
+    if (s.soloBand >= 0 && s.soloBand < numEqBands && s.bands[(size_t)s.soloBand].on)
+    {
+        const auto& b = s.bands[(size_t)s.soloBand];
+        const double hz = std::clamp(clampFreq(b.freqHz), 10.0, 0.45 * sampleRate);
+        const double q = (b.type == lowCut || b.type == highCut) ? 0.7 : std::max(clampQ(b.q), 0.3);
+        soloFilter = matchedBiquad({8, hz * twoPi / sampleRate, q, 1.0, 1.0}, 1.0);
+        soloActive = true;
+    }
+
+    consoleLowPass = matchedBiquad({0, 180.0 * twoPi / sampleRate, 0.7071, 1.0, 1.0}, 1.0);
+
+    // The curve's average over 24 points from 40 Hz to 12 kHz; each band's sections are made once and a
+    // band off the stereo image counts half. Products of floored band magnitudes keep it to two logs a point.
+    double sum = 0.0;
+    if (s.model != eqOff)
+    {
+        std::array<double, 24> full, half;
+        full.fill(1.0);
+        half.fill(1.0);
+        for (const auto& b : s.bands)
+        {
+            if (!b.on)
+                continue;
+            const auto list =
+                bandSections(b, s.model, sampleRate, b.freqHz, b.q, scaledBandGain(b, s.gainScale));
+            for (size_t i = 0; i < full.size(); ++i)
+            {
+                const double w = twoPi * 40.0 * std::pow(300.0, (double)i / 23.0) / sampleRate;
+                double magnitude = 1.0;
+                for (int k = 0; k < list.count; ++k)
+                    magnitude *= std::abs(sectionResponse(list.sections[(size_t)k], w));
+                (b.stereo == stereoBoth ? full : half)[i] *= std::max(magnitude, 1e-9);
+            }
+        }
+        for (size_t i = 0; i < full.size(); ++i)
+            sum += 20.0 * std::log10(full[i]) + 10.0 * std::log10(half[i]);
+    }
+    autoGainDb.store((float)std::clamp(-sum / 24.0, -12.0, 12.0), std::memory_order_relaxed);
+}
+
+void BandEq::updateBandFilters(int numSamples) noexcept
+{
+    const double step = 1.0 - std::exp(-numSamples / (glideSeconds * sampleRate));
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        EqBandState& st = bands[i];
+        if (!st.active)
+            continue;
+        const EqBand& b = st.band;
+        const bool gainType = isGainType(b.type);
+        const double target = b.on ? scaledBandGain(b, settings.gainScale) : 0.0;
+
+        bool moved = glide(st.curFreqHz, clampFreq(b.freqHz), step, st.designedCount < 0);
+        moved = glide(st.curQ, clampQ(b.q), step, false) || moved;
+        bool gainMoved = moved;
+        const double d = target - st.curGainDb;
+        if (std::abs(d) > 0.005)
+        {
+            st.curGainDb += d * step;
+            gainMoved = true;
+        }
+        else if (st.curGainDb != target)
+        {
+            st.curGainDb = target;
+            gainMoved = true;
+        }
+
+        const float dyn = dynamicGainDb(st);
+        st.dynGainDb = dyn;
+        dynGainDb[i].store(dyn, std::memory_order_relaxed);
+
+        if (!b.on && (!gainType || std::abs(st.curGainDb) < 0.05))
+        {
+            st.active = false;
+            st.cascade.count = 0;
+            st.dynGainDb = 0.0f;
+            dynGainDb[i].store(0.0f, std::memory_order_relaxed);
+            continue;
+        }
+
+        if (gainMoved || std::abs(dyn - st.lastDesignDynDb) > 0.02)
+        {
+            const SectionList list =
+                bandSections(b, settings.model, sampleRate, st.curFreqHz, st.curQ, st.curGainDb + dyn);
+            const bool countChanged = list.count != st.designedCount;
+            if (countChanged)
+                st.cascade.clearState();
+            for (int k = 0; k < list.count; ++k)
+            {
+                const auto& section = list.sections[(size_t)k];
+                st.cascade.sections[(size_t)k] = (moved || countChanged)
+                                                     ? sectionBiquad(section, st.matchRatio[(size_t)k])
+                                                     : matchedBiquad(section, st.matchRatio[(size_t)k]);
+            }
+            st.cascade.count = list.count;
+            st.designedCount = list.count;
+            st.lastDesignDynDb = dyn;
+        }
+    }
+}
+
+void BandEq::updateDynamicCascades() noexcept
+{
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        EqBandState& st = bands[i];
+        if (!qualifiesForDynamics(st.band))
+        {
+            st.dynCascade.count = 0;
+            st.dynGainDb = 0.0f;
+            dynGainDb[i].store(0.0f, std::memory_order_relaxed);
+            continue;
+        }
+        if (st.dynCascade.count == 0)
+        {
+            st.lastDesignDynDb = 1e9;
+            st.dynCascade.clearState();
+        }
+        const float dyn = dynamicGainDb(st);
+        st.dynGainDb = dyn;
+        dynGainDb[i].store(dyn, std::memory_order_relaxed);
+        if (std::abs(dyn - st.lastDesignDynDb) > 0.02)
+        {
+            const SectionList list =
+                bandSections(st.band, eqClean, sampleRate, st.band.freqHz, st.band.q, dyn);
+            for (int k = 0; k < list.count; ++k)
+                st.dynCascade.sections[(size_t)k] =
+                    sectionBiquad(list.sections[(size_t)k], st.matchRatio[(size_t)k]);
+            if (list.count != st.dynCascade.count)
+                st.dynCascade.clearState();
+            st.dynCascade.count = list.count;
+            st.lastDesignDynDb = dyn;
+        }
+    }
+}
+
+void BandEq::runDetector(EqBandState& st, float xL, float xR, float mid, float side) noexcept
+{
+    double level = 0.0;
+    switch (st.band.stereo)
+    {
+    case stereoLeft:
+        level = std::abs(st.detector.run(xL, st.detectorState[0]));
+        break;
+    case stereoRight:
+        level = std::abs(st.detector.run(xR, st.detectorState[0]));
+        break;
+    case stereoMid:
+        level = std::abs(st.detector.run(mid, st.detectorState[0]));
+        break;
+    case stereoSide:
+        level = std::abs(st.detector.run(side, st.detectorState[0]));
+        break;
+    default:
+        level = std::max(std::abs(st.detector.run(xL, st.detectorState[0])),
+                         std::abs(st.detector.run(xR, st.detectorState[1])));
+        break;
+    }
+    const float l = (float)level;
+    st.envelope += (l - st.envelope) * (l > st.envelope ? dynAttackCoef : dynReleaseCoef);
+}
+
+void BandEq::applyBand(BiquadCascade& cascade, int stereo, float& yL, float& yR) noexcept
+{
+    auto& c = cascade;
+    const int n = cascade.count;
+    switch (stereo)
+    {
+    case stereoLeft:
+        yL = runCascade(cascade, c.state[0], n, yL);
+        break;
+    case stereoRight:
+        yR = runCascade(cascade, c.state[1], n, yR);
+        break;
+    case stereoMid:
+    {
+        const float m = runCascade(cascade, c.state[0], n, (yL + yR) * 0.5f);
+        const float d = (yL - yR) * 0.5f;
+        yL = m + d;
+        yR = m - d;
+        break;
+    }
+    case stereoSide:
+    {
+        const float m = (yL + yR) * 0.5f;
+        const float d = runCascade(cascade, c.state[0], n, (yL - yR) * 0.5f);
+        yL = m + d;
+        yR = m - d;
+        break;
+    }
+    default:
+        yL = runCascade(cascade, c.state[0], n, yL);
+        yR = runCascade(cascade, c.state[1], n, yR);
+        break;
+    }
+}
+
+float BandEq::colour(int channel, float x) noexcept
+{
+    switch (settings.model)
+    {
+    case eqTube:
+    {
+        static const double t0 = std::tanh(0.261);
+        const double u = (std::tanh((x + 0.18) * 1.45) - t0) / ((1.0 - t0 * t0) * 1.45);
+        const double v = x + 0.18 * (u - x);
+        double& vPrev = tubeState[(size_t)(2 * channel)];
+        double& outPrev = tubeState[(size_t)(2 * channel + 1)];
+        const double out = v - vPrev + 0.9995 * outPrev;
+        vPrev = v;
+        outPrev = out;
+        return (float)out;
+    }
+    case eqConsole:
+    {
+        const double c = consoleLowPass.run(x, consoleState[(size_t)channel]);
+        const double f = x + 0.44 * (std::tanh(1.8 * c) / 1.8 - c);
+        return (float)(f + 0.05 * (std::tanh(f) - f));
+    }
+    case eqPunch:
+    {
+        const float a = std::abs(x);
+        if (a <= 0.6f)
+            return x;
+        return std::copysign(0.6f + 0.4f * std::tanh((a - 0.6f) / 0.4f), x);
+    }
+    default:
+        return x;
+    }
+}
+
+float BandEq::soloSample(int channel, float x) noexcept
+{
+    return (float)soloFilter.run(x, soloState[(size_t)channel]);
+}
+
+void BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
+{
+    if (soloActive)
+    {
+        yL = soloSample(0, sL);
+        yR = soloSample(1, sR);
+    }
+    else
+    {
+        yL = colour(0, yL);
+        yR = colour(1, yR);
+    }
+    if (std::isnan(yL) || std::isnan(yR) || !(std::abs(yL) < runaway) || !(std::abs(yR) < runaway))
+    {
+        clearBandStates();
+        yL = yR = 0.0f;
+    }
+    const float g = outputGain.next();
+    yL = std::clamp(g * yL, -outputLimit, outputLimit);
+    yR = std::clamp(g * yR, -outputLimit, outputLimit);
+}
+
+void BandEq::feedDelay(float xL, float xR) noexcept
+{
+    const uint32_t mask = (uint32_t)delayRingSize - 1;
+    delayRing[0][delayCounter & mask] = xL;
+    delayRing[1][delayCounter & mask] = xR;
+    ++delayCounter;
+}
+
+void BandEq::skip(const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (delayRingSize == 0 || numChannels < 1)
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float xL = channels[0][i];
+        feedDelay(xL, numChannels > 1 ? channels[1][i] : xL);
+    }
+    filtersStale = true;
+}
+
+void BandEq::process(float* const* channels, int numChannels, int numSamples) noexcept
+{
+    numChannels = std::min(numChannels, 2);
+    if (numChannels < 1 || numSamples < 1 || delayRingSize == 0)
+        return;
+    const bool filtering = settings.model != eqOff;
+    if (filtering)
+    {
+        preRing.push(channels[0], channels[numChannels - 1], numSamples);
+        if (filtersStale)
+        {
+            // Filters that did not run while the audio passed by start cleared, so nothing old rings on.
+            clearBandStates();
+            clearColourState();
+            filtersStale = false;
+            if (settings.phaseMode != zeroLatency)
+                regenerateOutputs(numChannels);
+        }
+    }
+
+    if (settings.phaseMode != zeroLatency)
+        processFir(channels, numChannels, numSamples, filtering);
+    else if (filtering)
+        processZeroLatency(channels, numChannels, numSamples);
+    else
+        skip(channels, numChannels, numSamples);
+}
+
+void BandEq::processZeroLatency(float* const* channels, int numChannels, int numSamples) noexcept
+{
+    float* left = channels[0];
+    float* right = numChannels > 1 ? channels[1] : nullptr;
+    for (int start = 0; start < numSamples; start += subBlock)
+    {
+        const int len = std::min(subBlock, numSamples - start);
+        updateBandFilters(len);
+        for (int i = start; i < start + len; ++i)
+        {
+            const float xL = left[i];
+            const float xR = right != nullptr ? right[i] : xL;
+            feedDelay(xL, xR);
+            const float mid = (xL + xR) * 0.5f;
+            const float side = (xL - xR) * 0.5f;
+            float yL = xL, yR = xR;
+            for (auto& st : bands)
+            {
+                if (!st.active || st.cascade.count <= 0)
+                    continue;
+                if (qualifiesForDynamics(st.band))
+                    runDetector(st, xL, xR, mid, side);
+                applyBand(st.cascade, st.band.stereo, yL, yR);
+            }
+            finishSample(yL, yR, xL, xR);
+            left[i] = yL;
+            if (right != nullptr)
+                right[i] = yR;
+        }
+    }
+}
+
+} // namespace quorvane::mix

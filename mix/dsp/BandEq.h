@@ -1,0 +1,183 @@
+#pragma once
+
+#include "AnalyserRing.h"
+#include "EqBiquad.h"
+#include "FirKernel.h"
+#include "LinearRamp.h"
+#include "RackSettings.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <complex>
+#include <memory>
+#include <vector>
+
+namespace quorvane::mix
+{
+
+// Run-time state of one band.
+struct EqBandState
+{
+    EqBand band{};
+    double curFreqHz = 1000.0, curQ = 1.0, curGainDb = 0.0;
+    bool active = false;
+    int designedCount = -1; // -1: choose the match ratios again
+    std::array<float, SectionList::capacity> matchRatio{};
+    BiquadCascade cascade{};
+    double lastDesignDynDb = 0.0;
+    Biquad detector{};
+    std::array<std::array<double, 2>, 2> detectorState{};
+    float envelope = 0.0f;
+    float dynGainDb = 0.0f;
+    BiquadCascade dynCascade{};
+};
+
+// Only bells, shelves and tilts that are on, dynamic and have a range move with the level.
+bool qualifiesForDynamics(const EqBand& band) noexcept;
+// The band's dynamic gain in dB from its detector's envelope: a 6 dB soft knee at the threshold,
+// three quarters of the excess above it, limited by the range (whose sign gives the direction).
+float dynamicGainDb(const EqBandState& st) noexcept;
+
+// The rack's 24-band equaliser. ZERO LATENCY runs every band as matched biquads; NATURAL and
+// LINEAR PHASE run one FIR kernel per channel path, designed on a worker thread and convolved in
+// 256-sample partitions, with dynamic bands as biquads on top. Audio thread unless noted.
+class BandEq
+{
+public:
+    class Worker;
+
+    static constexpr int partitionSize = 256;
+    static constexpr int fftSize = 512;
+    static constexpr int numBins = partitionSize + 1;
+    static constexpr int numRetiredSlots = 4;
+
+    BandEq();
+    ~BandEq();
+
+    // Message thread, audio stopped: stops the worker, frees every kernel, sizes all buffers for
+    // the rate and block size, resets and starts a new worker.
+    void prepare(double newSampleRate, int maxBlockSize);
+    // Message thread: stops the worker and frees kernels and buffers.
+    void shutdown();
+    // Message thread: asks the worker to stop and waits; true when it ended (never killed) in time.
+    bool stopWorker(int timeoutMs = 2000);
+
+    void updateDesign(const EqSettings& newSettings) noexcept;
+    void process(float* const* channels, int numChannels, int numSamples) noexcept;
+    // The audio passes by without the equaliser (ZERO LATENCY, nothing to filter): the delay ring
+    // keeps the input, so a later switch to a FIR mode aligns fresh audio, and the filters are
+    // cleared before they next run.
+    void skip(const float* const* channels, int numChannels, int numSamples) noexcept;
+    // Clears all filter and FIR history state; kernels, smoothers and settings stay.
+    void reset() noexcept;
+    // Deletes every kernel; only while the worker is stopped.
+    void freeKernels() noexcept;
+
+    // Designs a kernel for the settings; returns null when the thread is asked to exit meanwhile.
+    static std::unique_ptr<FirKernel> designFir(const EqSettings& settings, double sampleRate, int partition,
+                                                const juce::Thread* cancel = nullptr);
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getLatencySamples() const noexcept { return latencySamples.load(std::memory_order_relaxed); }
+    const EqSettings& getSettings() const noexcept { return settings; }
+    bool hasWorker() const noexcept { return worker != nullptr; }
+    const FirKernel* getActiveKernel() const noexcept { return active; }
+
+    // Read by the panel and the graph without a lock.
+    AnalyserRing preRing;
+    std::array<std::atomic<float>, numEqBands> dynGainDb{};
+    std::atomic<float> autoGainDb{0.0f};
+    std::atomic<int> latencySamples{0};
+
+    // Set from the processor's non-realtime flag before every chunk: design on the calling thread.
+    bool offlineDesign = false;
+
+    // Hand-off to the worker: the audio thread tries the lock once, the worker may spin.
+    juce::SpinLock requestLock;
+    EqSettings request{};
+    std::atomic<int> requestedGeneration{0};
+    std::atomic<FirKernel*> pending{nullptr};
+    std::array<std::atomic<FirKernel*>, numRetiredSlots> retired{};
+
+private:
+    friend class Worker;
+
+    void updateAutoGain(const EqSettings& s) noexcept;
+    void updateBandFilters(int numSamples) noexcept;
+    void updateDynamicCascades() noexcept;
+    void runDetector(EqBandState& st, float xL, float xR, float mid, float side) noexcept;
+    void applyBand(BiquadCascade& cascade, int stereo, float& yL, float& yR) noexcept;
+    float colour(int channel, float x) noexcept;
+    void clearBandStates() noexcept;
+    void clearColourState() noexcept;
+    float soloSample(int channel, float x) noexcept;
+    void finishSample(float& yL, float& yR, float xL, float xR) noexcept;
+    void processZeroLatency(float* const* channels, int numChannels, int numSamples) noexcept;
+    void feedDelay(float xL, float xR) noexcept;
+
+    // FIR engine.
+    void processFir(float* const* channels, int numChannels, int numSamples, bool filtering) noexcept;
+    void regenerateOutputs(int numChannels) noexcept;
+    void requestKernel(const EqSettings& s) noexcept;
+    void tryAdopt(int numChannels, bool filtering) noexcept;
+    void retire(FirKernel* kernel) noexcept;
+    void retireAllKernels() noexcept;
+    void clearFirHistory() noexcept;
+    void finishBlock(int numChannels, bool filtering) noexcept;
+    void accumulate(const FirKernel& kernel, int numChannels, int newestSlot,
+                    std::vector<float>* out) noexcept;
+
+    double sampleRate = 44100.0;
+    EqSettings settings{};
+    bool resetPending = true;
+    bool designPending = true;
+    bool filtersStale = false; // the band filters missed audio and must start cleared
+    std::array<EqBandState, numEqBands> bands{};
+
+    Biquad soloFilter{};
+    bool soloActive = false;
+    std::array<std::array<double, 2>, 2> soloState{};
+
+    LinearRamp outputGain;
+    float dynAttackCoef = 0.01f, dynReleaseCoef = 0.001f;
+
+    std::array<double, 4> tubeState{}; // per channel: last saturated sample, last output
+    Biquad consoleLowPass{};
+    std::array<std::array<double, 2>, 2> consoleState{};
+
+    // FIR engine state.
+    std::unique_ptr<juce::dsp::FFT> fft;
+    int numSlots = 0;
+    int slotPos = 0, blockPos = 0;
+    int delayRingSize = 0;
+    uint32_t delayCounter = 0;
+    std::vector<std::complex<float>> history[2];
+    std::vector<std::complex<float>> accumulator;
+    std::vector<float> prevInput[2], curInput[2], activeOut[2], previousOut[2];
+    std::vector<float> delayRing[2];
+    std::vector<float> work;
+    FirKernel* active = nullptr;
+    FirKernel* previous = nullptr;
+    int fadeLeft = 0, fadeLength = 2048;
+    int doneGeneration = 0; // the worker's
+    std::unique_ptr<Worker> worker;
+
+    JUCE_DECLARE_NON_COPYABLE(BandEq)
+};
+
+// Designs kernels for the newest request at low priority and frees retired ones.
+class BandEq::Worker : public juce::Thread
+{
+public:
+    explicit Worker(BandEq& owner);
+    void run() override;
+
+private:
+    void freeRetired() noexcept;
+    BandEq& eq;
+};
+
+} // namespace quorvane::mix

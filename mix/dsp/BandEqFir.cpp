@@ -1,0 +1,251 @@
+#include "BandEq.h"
+
+#include "RackTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quorvane::mix
+{
+
+namespace
+{
+constexpr int subBlock = 16;
+
+float finiteOrZero(float x) noexcept
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+// acc += a * b over one partition's bins.
+void multiplyAdd(float* acc, const float* a, const float* b, int bins) noexcept
+{
+    for (int k = 0; k < bins; ++k)
+    {
+        const float ar = a[2 * k], ai = a[2 * k + 1];
+        const float br = b[2 * k], bi = b[2 * k + 1];
+        acc[2 * k] += ar * br - ai * bi;
+        acc[2 * k + 1] += ar * bi + ai * br;
+    }
+}
+} // namespace
+
+void BandEq::clearFirHistory() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        std::fill(history[c].begin(), history[c].end(), std::complex<float>{});
+        std::fill(prevInput[c].begin(), prevInput[c].end(), 0.0f);
+        std::fill(curInput[c].begin(), curInput[c].end(), 0.0f);
+        std::fill(activeOut[c].begin(), activeOut[c].end(), 0.0f);
+        std::fill(previousOut[c].begin(), previousOut[c].end(), 0.0f);
+    }
+    std::fill(accumulator.begin(), accumulator.end(), std::complex<float>{});
+    slotPos = 0;
+    blockPos = 0;
+}
+
+void BandEq::requestKernel(const EqSettings& s) noexcept
+{
+    if (offlineDesign)
+    {
+        // Rendering offline: the host waits for us, so the design happens here and now.
+        auto kernel = designFir(s, sampleRate, partitionSize);
+        delete pending.exchange(kernel.release(), std::memory_order_acq_rel);
+        return;
+    }
+    if (!requestLock.tryEnter())
+    {
+        designPending = true; // the worker is copying; try again next chunk
+        return;
+    }
+    request = s;
+    requestLock.exit();
+    requestedGeneration.fetch_add(1, std::memory_order_release);
+}
+
+void BandEq::retire(FirKernel* kernel) noexcept
+{
+    if (kernel == nullptr)
+        return;
+    if (!offlineDesign && worker != nullptr)
+        for (auto& slot : retired)
+        {
+            FirKernel* expected = nullptr;
+            if (slot.compare_exchange_strong(expected, kernel, std::memory_order_acq_rel))
+                return;
+        }
+    delete kernel; // offline, no worker, or every slot full: never wait for the worker
+}
+
+void BandEq::retireAllKernels() noexcept
+{
+    retire(active);
+    retire(previous);
+    active = previous = nullptr;
+    fadeLeft = 0;
+}
+
+void BandEq::tryAdopt(int numChannels, bool filtering) noexcept
+{
+    if (previous != nullptr || fadeLeft > 0)
+        return;
+    FirKernel* k = pending.exchange(nullptr, std::memory_order_acq_rel);
+    if (k == nullptr)
+        return;
+    if (k->latency != latencySamples.load(std::memory_order_relaxed))
+    {
+        retire(k); // designed for another phase mode or resolution
+        return;
+    }
+    const bool first = active == nullptr;
+    previous = active;
+    active = k;
+    fadeLength = std::max(partitionSize, (int)std::lround(0.03 * sampleRate));
+    fadeLeft = first && offlineDesign ? 0 : fadeLength;
+    // The block now playing was convolved with the old kernel: it becomes the fade's old side and
+    // the new kernel convolves the same history at once.
+    std::swap(activeOut, previousOut);
+    if (filtering)
+        accumulate(*active, numChannels, (slotPos + numSlots - 1) % numSlots, activeOut);
+}
+
+void BandEq::regenerateOutputs(int numChannels) noexcept
+{
+    if (previous != nullptr)
+    {
+        retire(previous);
+        previous = nullptr;
+    }
+    fadeLeft = 0;
+    if (active != nullptr)
+        accumulate(*active, numChannels, (slotPos + numSlots - 1) % numSlots, activeOut);
+}
+
+void BandEq::accumulate(const FirKernel& kernel, int numChannels, int newestSlot,
+                        std::vector<float>* out) noexcept
+{
+    const int parts = std::min(kernel.numPartitions, numSlots);
+    const bool cross = kernel.hasCross && numChannels == 2;
+    auto* acc = reinterpret_cast<float*>(accumulator.data());
+    for (int c = 0; c < numChannels; ++c)
+    {
+        std::fill(accumulator.begin(), accumulator.end(), std::complex<float>{});
+        const auto* own = reinterpret_cast<const float*>(history[c].data());
+        const auto* other = reinterpret_cast<const float*>(history[1 - c].data());
+        const auto* spectrum = reinterpret_cast<const float*>(kernel.spectra[c].data());
+        const auto* crossSpectrum =
+            cross ? reinterpret_cast<const float*>(kernel.spectra[2 + c].data()) : nullptr;
+        for (int j = 0; j < parts; ++j)
+        {
+            const int slot = (newestSlot + numSlots - j) % numSlots;
+            multiplyAdd(acc, own + 2 * slot * numBins, spectrum + 2 * j * numBins, numBins);
+            if (cross)
+                multiplyAdd(acc, other + 2 * slot * numBins, crossSpectrum + 2 * j * numBins, numBins);
+        }
+        std::fill(work.begin(), work.end(), 0.0f);
+        std::memcpy(work.data(), acc, sizeof(float) * 2 * numBins);
+        fft->performRealOnlyInverseTransform(work.data());
+        std::copy(work.begin() + partitionSize, work.begin() + fftSize, out[c].begin());
+    }
+}
+
+void BandEq::finishBlock(int numChannels, bool filtering) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        std::copy(prevInput[c].begin(), prevInput[c].end(), work.begin());
+        std::copy(curInput[c].begin(), curInput[c].end(), work.begin() + partitionSize);
+        std::fill(work.begin() + fftSize, work.end(), 0.0f);
+        prevInput[c].swap(curInput[c]);
+        fft->performRealOnlyForwardTransform(work.data(), true);
+        std::memcpy(reinterpret_cast<float*>(history[c].data() + slotPos * numBins), work.data(),
+                    sizeof(float) * 2 * numBins);
+    }
+    if (filtering)
+    {
+        if (active != nullptr)
+            accumulate(*active, numChannels, slotPos, activeOut);
+        if (previous != nullptr)
+            accumulate(*previous, numChannels, slotPos, previousOut);
+    }
+    slotPos = (slotPos + 1) % numSlots;
+    blockPos = 0;
+    tryAdopt(numChannels, filtering);
+}
+
+void BandEq::processFir(float* const* channels, int numChannels, int numSamples, bool filtering) noexcept
+{
+    if (blockPos == 0)
+        tryAdopt(numChannels, filtering);
+    if (!filtering && previous != nullptr)
+        regenerateOutputs(numChannels); // nothing is heard of a fade while the model is off
+
+    float* left = channels[0];
+    float* right = numChannels > 1 ? channels[1] : nullptr;
+    const uint32_t mask = (uint32_t)delayRingSize - 1;
+    const uint32_t latency = (uint32_t)latencySamples.load(std::memory_order_relaxed);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (filtering && i % subBlock == 0)
+            updateDynamicCascades();
+
+        // Non-finite input would poison every partition of the history; it enters as silence.
+        const float xL = finiteOrZero(left[i]);
+        const float xR = right != nullptr ? finiteOrZero(right[i]) : xL;
+        feedDelay(xL, xR);
+        const uint32_t readAt = (delayCounter - 1 - latency) & mask;
+        const float dL = delayRing[0][readAt];
+        const float dR = delayRing[1][readAt];
+        curInput[0][(size_t)blockPos] = xL;
+        curInput[1][(size_t)blockPos] = xR;
+
+        float yL = dL, yR = dR;
+        if (filtering)
+        {
+            if (active != nullptr)
+            {
+                yL = activeOut[0][(size_t)blockPos];
+                yR = right != nullptr ? activeOut[1][(size_t)blockPos] : yL;
+            }
+            if (fadeLeft > 0)
+            {
+                const float oldL = previous != nullptr ? previousOut[0][(size_t)blockPos] : dL;
+                const float oldR =
+                    previous != nullptr ? (right != nullptr ? previousOut[1][(size_t)blockPos] : oldL) : dR;
+                const float v = (float)fadeLeft / (float)fadeLength;
+                yL = (1.0f - v) * yL + v * oldL;
+                yR = (1.0f - v) * yR + v * oldR;
+                if (--fadeLeft == 0 && previous != nullptr)
+                {
+                    retire(previous);
+                    previous = nullptr;
+                }
+            }
+            if (right == nullptr)
+                yR = yL;
+
+            const float mid = (dL + dR) * 0.5f;
+            const float side = (dL - dR) * 0.5f;
+            for (auto& st : bands)
+            {
+                if (st.dynCascade.count <= 0)
+                    continue;
+                runDetector(st, dL, dR, mid, side);
+                applyBand(st.dynCascade, st.band.stereo, yL, yR);
+            }
+            finishSample(yL, yR, dL, dR);
+        }
+
+        left[i] = yL;
+        if (right != nullptr)
+            right[i] = yR;
+
+        if (++blockPos == partitionSize)
+            finishBlock(numChannels, filtering);
+    }
+}
+
+} // namespace quorvane::mix

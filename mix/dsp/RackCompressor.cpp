@@ -1,0 +1,217 @@
+#include "MixRack.h"
+
+#include "RackTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane::mix
+{
+
+namespace
+{
+constexpr int fet = 1, opto = 2, bus = 3, variMu = 4;
+
+constexpr double busAttack[6] = {0.03, 0.01, 0.003, 0.001, 0.0003, 0.0001};
+constexpr double busRelease[6] = {0.0, 0.0, 1.2, 0.6, 0.3, 0.1}; // 0: programme-dependent
+constexpr double variMuAttack[6] = {0.0002, 0.0004, 0.0004, 0.0004, 0.0002, 0.0002};
+constexpr double variMuRelease[6] = {0.3, 0.2, 5.0, 2.0, 0.8, 0.3};
+
+float levelDb(double amplitude) noexcept
+{
+    return amplitude > 0.0 ? (float)std::max(20.0 * std::log10(amplitude), -120.0) : -120.0f;
+}
+
+// Wanted gain reduction in dB (0 or more) for a level over the threshold.
+float staticReduction(float over, float knee, float ratio) noexcept
+{
+    const float slope = 1.0f / ratio - 1.0f;
+    if (2.0f * over < -knee)
+        return 0.0f;
+    if (2.0f * std::abs(over) <= knee)
+        return -(knee / 2.0f + over) * (knee / 2.0f + over) * slope / (2.0f * knee);
+    return -over * slope;
+}
+
+float toward(float value, float target, float rising, float falling) noexcept
+{
+    return value + (target - value) * (target > value ? rising : falling);
+}
+} // namespace
+
+void MixRack::resetCompressor() noexcept
+{
+    makeupGain = 1.0f;
+    programLevel = 0.016;
+    peakEnv = msEnv = fastGr = slowGr = grDb = grTracker = makeupDb = 0.0f;
+    compSaturation = {};
+    filters[0].clearState();
+    filters[1].clearState();
+}
+
+void MixRack::compress(float* const* ch, int nc, int n) noexcept
+{
+    if (n < 1)
+    {
+        gainReductionDb.store(0.0f, std::memory_order_relaxed);
+        return;
+    }
+    const double fs = sampleRate;
+    const auto coef = [fs](double seconds)
+    { return (float)(1.0 - std::exp(-1.0 / (std::max(seconds, 1e-5) * fs))); };
+    const int model = settings.compType;
+    const float a = settings.compAmount / 100.0f;
+    const float s = settings.compSpeed / 100.0f;
+    const bool allIn = settings.compAmount > 85.0f;
+    const int k = std::clamp((int)(5.99f * s), 0, 5);
+
+    float knee = 6.0f, ratio = 2.0f, drive = 0.0f;
+    double attack = 0.01, release = 0.1, detector = 0.008;
+    switch (model)
+    {
+    case fet:
+        knee = allIn ? 8.0f : 4.0f;
+        ratio = allIn ? 20.0f : 4.0f + 8.0f * a;
+        attack = 0.0008 * std::pow(0.025, s);
+        release = 1.1 * std::pow(0.0455, s);
+        drive = allIn ? 0.12f : 0.04f;
+        detector = 0.0004;
+        break;
+    case opto:
+        knee = 12.0f;
+        ratio = 3.0f + 3.0f * a;
+        attack = 0.013 - 0.006 * s;
+        drive = 0.1f;
+        break;
+    case bus:
+        knee = allIn ? 3.0f : 6.0f;
+        ratio = allIn ? 10.0f : 2.0f + 2.0f * std::min(a / 0.85f, 1.0f);
+        attack = busAttack[k];
+        release = busRelease[k];
+        detector = 0.002;
+        makeBiquad(filters[0], 1, 60.0, 0.707, 0.0);
+        makeBiquad(filters[1], 1, 60.0, 0.707, 0.0);
+        break;
+    case variMu:
+        knee = 20.0f;
+        attack = variMuAttack[k];
+        release = variMuRelease[k];
+        drive = 0.22f + 0.15f * a;
+        break;
+    default:
+        break;
+    }
+
+    const float cAttack = coef(attack), cRelease = coef(release), cDetector = coef(detector);
+    const float c60ms = coef(0.06), c3s = coef(3.0), c1500ms = coef(1.5), c800ms = coef(0.8);
+    const float c3sProgram = c3s;
+    const float programDb =
+        (float)std::max(20.0 * std::log10(std::sqrt(std::max(programLevel, 1e-12))), -60.0);
+    const float threshold = programDb + 8.0f - 22.0f * a;
+
+    float* left = ch[0];
+    float* right = nc > 1 ? ch[1] : nullptr;
+    float meter = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float xL = left[i];
+        const float xR = right != nullptr ? right[i] : xL;
+        const float meanSquare = (xL * xL + xR * xR) * 0.5f;
+
+        double amplitude;
+        if (model == fet)
+        {
+            const float v = std::max(std::abs(xL), std::abs(xR));
+            peakEnv = v > peakEnv ? v : peakEnv + (v - peakEnv) * cDetector;
+            amplitude = peakEnv;
+        }
+        else
+        {
+            float power = meanSquare;
+            if (model == bus)
+            {
+                const double hL = filters[0].run(xL);
+                const double hR = right != nullptr ? filters[1].run(xR) : hL;
+                power = (float)std::max(hL * hL, hR * hR);
+            }
+            msEnv += (power - msEnv) * cDetector;
+            amplitude = 1.414 * std::sqrt(std::max((double)msEnv, 1e-12));
+        }
+        const float level = levelDb(amplitude);
+
+        if (meanSquare > 1e-8f)
+            programLevel += (meanSquare - programLevel) * c3sProgram;
+
+        const float over = level - threshold;
+        const float r = model == variMu ? std::min(1.5f + 0.18f * std::max(over, 0.0f), 8.0f) : ratio;
+        const float target = staticReduction(over, knee, r);
+
+        float g = grDb;
+        if (model == fet || (model == variMu && k >= 2))
+            g = toward(g, target, cAttack, coef((1.0 + std::min(g / 12.0f, 1.0f)) * release));
+        else if (model == opto)
+        {
+            grTracker += (std::min(g / 10.0f, 1.0f) - grTracker) * c3s;
+            const double t = (1.0 + 14.0 * grTracker) * (1.3 - 0.8 * s);
+            fastGr = toward(fastGr, target, cAttack, c60ms);
+            slowGr = toward(slowGr, target, cAttack, coef(t));
+            g = (fastGr + slowGr) * 0.5f;
+        }
+        else if (model == variMu)
+        {
+            grTracker += (std::min(g / 8.0f, 1.0f) - grTracker) * c3s;
+            const float fastRelease = coef(k == 0 ? 0.3 : 0.2);
+            const float slowRelease = coef(k == 0 ? 10.0 + 15.0 * grTracker : 10.0);
+            fastGr = toward(fastGr, target, cAttack, fastRelease);
+            slowGr = toward(slowGr, target, 0.05f * cAttack, slowRelease);
+            g = std::max(slowGr, 0.6f * fastGr + 0.4f * slowGr);
+        }
+        else if (release > 0.0)
+            g = toward(g, target, cAttack, cRelease);
+        else
+        {
+            const float t = grTracker;
+            grTracker += (g - grTracker) * c800ms;
+            g = toward(g, target, cAttack, coef(0.12 + 1.1 * std::min(t / 6.0f, 1.0f)));
+        }
+        grDb = g;
+        meter = std::max(meter, g);
+
+        if (level > -50.0f)
+        {
+            makeupDb += (g - makeupDb) * c1500ms;
+            makeupGain = std::pow(10.0f, std::min(0.95f * makeupDb, 18.0f) / 20.0f);
+        }
+        const float gain = (-g <= -100.0f ? 0.0f : std::pow(10.0f, -g / 20.0f)) * makeupGain;
+        float y[2] = {gain * xL, gain * xR};
+
+        for (int c = 0; c < 2 && drive > 0.0f; ++c)
+        {
+            if (model == fet)
+            {
+                const float d = (std::min(g / 10.0f, 1.0f) + 0.3f) * drive;
+                y[c] += (std::tanh(2.0f * y[c]) / 2.0f - y[c]) * d;
+            }
+            else
+            {
+                const double w = 2.5 * drive + 1.0;
+                const double t0 = std::tanh(0.18 * w);
+                const double u = (std::tanh((y[c] + 0.18) * w) - t0) / ((1.0 - t0 * t0) * w);
+                const double sat = y[c] + (u - y[c]) * drive;
+                double& prev = compSaturation[(size_t)(2 * c)];
+                double& out = compSaturation[(size_t)(2 * c + 1)];
+                out = sat - prev + 0.9995 * out;
+                prev = sat;
+                y[c] = (float)out;
+            }
+        }
+
+        const float q = compMixRamp.next();
+        left[i] = q * y[0] + (1.0f - q) * xL;
+        if (right != nullptr)
+            right[i] = q * y[1] + (1.0f - q) * xR;
+    }
+    gainReductionDb.store(meter, std::memory_order_relaxed);
+}
+
+} // namespace quorvane::mix
