@@ -8,6 +8,11 @@ juce::File userMusicFolder()
     return juce::File::getSpecialLocation(juce::File::userMusicDirectory);
 }
 
+juce::File userDesktopFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userDesktopDirectory);
+}
+
 juce::File userConfigFolder()
 {
     // JUCE's own lookup reads only the user-dirs file, not the environment the XDG rules describe.

@@ -24,6 +24,15 @@ juce::String textMember(const juce::var& config, const char* name)
     return value.isString() ? value.toString().trim() : juce::String();
 }
 
+// An acceptable address made of scheme and host only (a single trailing "/" allowed), without the slash.
+juce::String shareRoot(const juce::String& address)
+{
+    if (acceptedAddressHost(address, false).isEmpty())
+        return {};
+    const auto root = address.endsWithChar('/') ? address.dropLastCharacters(1) : address;
+    return root.fromFirstOccurrenceOf("://", false, false).containsAnyOf("/?#") ? juce::String() : root;
+}
+
 } // namespace
 
 juce::String acceptedAddressHost(const juce::String& address, bool allowQuery)
@@ -116,6 +125,9 @@ InstallationConfig InstallationConfig::fromJson(const juce::String& json)
 
     config.maker = textMember(parsed, "makerName");
     config.website = textMember(parsed, "makerWebsite");
+    config.instagram = shareRoot(textMember(parsed, "shareInstagram"));
+    config.tiktok = shareRoot(textMember(parsed, "shareTikTok"));
+    config.youtube = shareRoot(textMember(parsed, "shareYouTube"));
 
     const auto partners = textMember(parsed, "partners");
     if (config.domain.isNotEmpty() && acceptedAddressHost(partners, true) == config.domain)

@@ -12,7 +12,8 @@ namespace quorvane::services
 // location()); a value that is absent or not acceptable leaves its feature quietly off.
 //
 // {"serviceBase": "https://service.example/", "feedbackWebhook": "https://chat.example/hook/...",
-//  "makerName": "...", "makerWebsite": "...", "partners": "https://service.example/partners"}
+//  "makerName": "...", "makerWebsite": "...", "partners": "https://service.example/partners",
+//  "shareInstagram": "https://...", "shareTikTok": "https://...", "shareYouTube": "https://..."}
 //
 // Addresses must use https; plain http is accepted only for 127.0.0.1 and localhost, for testing.
 class InstallationConfig
@@ -44,11 +45,18 @@ public:
     // The maker's web address as shown in the footer of exported videos; only drawn, never opened.
     const juce::String& makerWebsite() const noexcept { return website; }
 
+    // The root addresses of the three video services the share buttons open ("scheme://host[:port]", no
+    // path); empty when absent or not a bare acceptable address, and then no page opens.
+    const juce::String& shareInstagram() const noexcept { return instagram; }
+    const juce::String& shareTikTok() const noexcept { return tiktok; }
+    const juce::String& shareYouTube() const noexcept { return youtube; }
+
     // The partners page; only an acceptable address on the web service's own host is kept, since
     // the list menu opens it in the browser.
     const juce::String& partnersPage() const noexcept { return partners; }
 
 private:
+    juce::String instagram, tiktok, youtube;
     juce::String serviceBase; // always ends with "/"
     juce::String domain;
     juce::String webhook;

@@ -65,4 +65,39 @@ void CaptureRing::write(const juce::AudioBuffer<float>& buffer, double rate, dou
     writing.store(false, std::memory_order_release);
 }
 
+bool CaptureRing::read(uint64_t start, int count, float* leftOut, float* rightOut)
+{
+    if (count <= 0 || capacity == 0)
+        return false;
+    const auto n = (uint64_t)count;
+    const auto before = (uint64_t)total.load(std::memory_order_acquire);
+    if (start + n > before || before - start > capacity - readAgeMargin)
+        return false;
+
+    size_t index = (size_t)(start % capacity);
+    size_t done = 0;
+    while (done < (size_t)n)
+    {
+        const size_t run = std::min((size_t)n - done, (size_t)capacity - index);
+        std::copy_n(left.data() + index, run, leftOut + done);
+        std::copy_n(right.data() + index, run, rightOut + done);
+        done += run;
+        index = 0;
+    }
+
+    // A read-modify-write of nothing: its release half keeps the copy's loads before it (an acquire load
+    // alone would let them move after), and it sees the newest total. Had the writer come within the
+    // margin of the copied range meanwhile, the copy may hold newer samples.
+    const auto after = (uint64_t)total.fetch_add(0, std::memory_order_acq_rel);
+    return after - start <= capacity - readOverwriteMargin;
+}
+
+double CaptureRing::beatAt(uint64_t position) const
+{
+    const auto from = (uint64_t)blockStart.load(std::memory_order_relaxed);
+    return ((double)position - (double)from) / sampleRate.load(std::memory_order_relaxed) *
+               bpm.load(std::memory_order_relaxed) / 60.0 +
+           beatPosition.load(std::memory_order_relaxed);
+}
+
 } // namespace quorvane

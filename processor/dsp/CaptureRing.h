@@ -26,6 +26,17 @@ public:
     void write(const juce::AudioBuffer<float>& buffer, double sampleRate, double bpm, double ppq,
                bool playing) noexcept;
 
+    // Message thread. Copies `count` samples from absolute index `start`. False when any of them is not
+    // written yet, is too close to being overwritten (within 4096 samples of the ring's age limit), or may
+    // have been overwritten while copying (the writer came within 1024 samples of the range).
+    bool read(uint64_t start, int count, float* leftOut, float* rightOut);
+
+    // Message thread. Beat position at an absolute sample index, from the newest block's stamp.
+    double beatAt(uint64_t position) const;
+
+    static constexpr uint64_t readAgeMargin = 4096;
+    static constexpr uint64_t readOverwriteMargin = 1024;
+
     std::vector<float> left, right;
     uint64_t capacity = 0;
     std::atomic<bool> ready{false};

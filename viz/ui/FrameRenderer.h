@@ -105,6 +105,13 @@ protected:
     void paintScope(juce::Graphics& g, juce::Rectangle<float> area, AudioAnalysis& analysis, double t);
     void paintVu(juce::Graphics& g, juce::Rectangle<float> area, AudioAnalysis& analysis, double t);
 
+    // Thin accent lines every `spacing` units across the area, at an alpha fraction.
+    void drawGrid(juce::Graphics& g, juce::Rectangle<float> area, float spacing, float alpha);
+
+    // The waterfall's 48 band levels in dB at a time, and one row's bytes.
+    void waterfallLevels(AudioAnalysis& analysis, double t, float* levels);
+    const std::vector<juce::uint8>& waterfallRow(AudioAnalysis& analysis, int row);
+
 private:
     void buildOverlay(const AudioAnalysis& analysis, float scale);
     // What every frame shares, drawn once: the overlay with the square's background gradient in it (base),

@@ -181,3 +181,39 @@ TEST_F(InstallationConfigTest, ValuesThatAreNotTextAreIgnored)
 
 } // namespace
 } // namespace quorvane::test
+
+namespace quorvane::services
+{
+namespace
+{
+
+TEST(InstallationConfigShare, ShareRootsAreBareAcceptableAddresses)
+{
+    struct Case
+    {
+        const char* value;
+        const char* root;
+    };
+    const Case cases[] = {{"https://clips.example", "https://clips.example"},
+                          {"https://clips.example/", "https://clips.example"},
+                          {"http://127.0.0.1:8123", "http://127.0.0.1:8123"},
+                          {"http://clips.example", ""},
+                          {"https://clips.example/upload", ""},
+                          {"https://clips.example?x=1", ""},
+                          {"https://user@clips.example", ""},
+                          {"javascript:alert(1)", ""},
+                          {"https://clips.example/$(touch x)", ""}};
+    for (const auto& c : cases)
+    {
+        const auto json = juce::String("{\"shareInstagram\": \"") + c.value + "\", \"shareTikTok\": \"" +
+                          c.value + "\", \"shareYouTube\": \"" + c.value + "\"}";
+        const auto config = InstallationConfig::fromJson(json);
+        EXPECT_EQ(config.shareInstagram(), c.root) << c.value;
+        EXPECT_EQ(config.shareTikTok(), c.root) << c.value;
+        EXPECT_EQ(config.shareYouTube(), c.root) << c.value;
+    }
+    EXPECT_EQ(InstallationConfig::fromJson("{}").shareTikTok(), "");
+}
+
+} // namespace
+} // namespace quorvane::services
