@@ -112,20 +112,31 @@ protected:
         if (!hasDisplay())
             GTEST_SKIP() << "no display";
         PresetBarDialogsTest::SetUp();
-        parkPointer();
+        pointerBefore = juce::Desktop::getMousePosition();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE(display, nullptr);
+        movePointer(display->totalArea.getBottomRight() - juce::Point<int>(1, 1));
+    }
+
+    // The display is shared with the tests that run after these: the pointer goes back where it was.
+    void TearDown() override
+    {
+        PresetBarDialogsTest::TearDown();
+        if (hasDisplay())
+            movePointer(pointerBefore);
     }
 
     // An open menu follows the display's real pointer on its own timer: where the pointer rests on a
     // menu, the item under it is highlighted a moment after the menu opens, in place of the one the keys
-    // chose. The pointer waits in the display's far corner, away from the bar and its menus.
-    static void parkPointer()
+    // chose. During these tests the pointer waits in the display's far corner, away from the bar and its
+    // menus.
+    static void movePointer(juce::Point<int> to)
     {
-        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        ASSERT_NE(display, nullptr);
-        const auto corner = display->totalArea.getBottomRight() - juce::Point<int>(1, 1);
-        juce::Desktop::setMousePosition(corner);
-        pumpMessagesUntil([corner] { return juce::Desktop::getMousePosition() == corner; }, 1000);
+        juce::Desktop::setMousePosition(to);
+        pumpMessagesUntil([to] { return juce::Desktop::getMousePosition() == to; }, 1000);
     }
+
+    juce::Point<int> pointerBefore;
 };
 
 TEST_F(PresetBarWindowTest, SaveDialogOffersTheNameAndSavesWhatIsTyped)
