@@ -347,6 +347,50 @@ TEST_F(VocalViewWindowTest, LayerKnobsCreateSilentLayersAndWriteWholeSemitones)
     EXPECT_EQ(written, std::round(written));
 }
 
+TEST_F(VocalViewWindowTest, LayerPitchesAreWrittenAsTheNearestSemitoneWithHalvesToEven)
+{
+    auto& v = open();
+    setChain("tune=1");
+    click(v.layersButton);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return v.getOpenPopout() != nullptr; }, 2000));
+    pumpMessagesFor(50);
+    auto* panel = v.getOpenPopout()->getChildComponent(0);
+    auto* pitch = dynamic_cast<VocalView::Knob*>(panel->getChildComponent(0));
+    auto* level = dynamic_cast<VocalView::Knob*>(panel->getChildComponent(1));
+    // An audible layer 1, so its pitch is kept in the chain.
+    const auto l = centreOf(*level);
+    mouse->drag(l, {l.translated(0, -40)});
+    const auto p = centreOf(*pitch);
+    struct Case
+    {
+        float down;               // pixels dragged down from the default 12 (250 px span the 48 semitones)
+        std::vector<float> turns; // then small wheel turns, to land exactly on a half
+        double value;
+        int written;
+    };
+    for (const Case& c : {Case{23.9375f, {}, 7.404, 7}, Case{23.4375f, {}, 7.5, 8},
+                          Case{28.625f, {-0.0005555555690079927f, 1.3452449224016227e-11f}, 6.5, 6}})
+    {
+        SCOPED_TRACE(c.value);
+        mouse->click(p, juce::ModifierKeys(juce::ModifierKeys::altModifier));
+        ASSERT_EQ(pitch->getValue(), 12.0);
+        mouse->drag(p, {p.translated(0, c.down)});
+        for (const float turn : c.turns)
+            mouse->wheel(p, 0.0f, turn);
+        if (c.written == 7)
+        {
+            ASSERT_NEAR(pitch->getValue(), c.value, 1.0e-6);
+        }
+        else
+        {
+            ASSERT_EQ(pitch->getValue(), c.value);
+        }
+        tick();
+        EXPECT_EQ(v.getVoxParams().layers.at(0).pitch, (float)c.written);
+        EXPECT_TRUE(sentValue("layers").startsWith(juce::String(c.written) + ":")) << sentValue("layers");
+    }
+}
+
 TEST_F(VocalViewWindowTest, AnOpenPopOutGoesWithTheEditorAndTheNextEditorTakesItsFirstClick)
 {
     auto& v = open();
