@@ -690,5 +690,52 @@ TEST_F(VocalViewWindowTest, LivePitchFreezesOnceWhenTheHostStops)
     }
 }
 
+TEST_F(VocalViewWindowTest, ScreenshotsOfLiveAndEditInVectorAndSlate)
+{
+    auto& v = open();
+    setChain("tune=1;speed=0;human=0;key=9;scale=1;auto=0");
+    SungVoice voice;
+    voice.notes = {{0.1, 1.2, 57.0}, {1.3, 2.1, 60.4}, {2.2, 3.0, 64.0}};
+    h.playHead.playing = true;
+    play(voice.render(rate, 3.2));
+    tick();
+    ASSERT_FALSE(v.isPitchFrozen());
+    std::map<int, juce::Image> live;
+    for (int theme : {themeVector, themeSlate})
+    {
+        applyThemePalette(theme);
+        tick();
+        live[theme] = v.createComponentSnapshot(v.pitchArea);
+        EXPECT_TRUE(screenshot(juce::String("live-") + (theme == themeVector ? "vector" : "slate")));
+    }
+
+    applyThemePalette(themeArcade);
+    tick();
+    h.playHead.playing = false;
+    play(std::vector<float>(512, 0.0f));
+    click(v.editButton);
+    ASSERT_TRUE(h.processor->voxEditMode);
+    const auto notes = h.processor->getVoxNotes();
+    ASSERT_FALSE(notes.empty());
+    const auto layout = v.pitchLayout();
+    const auto& n = notes.back();
+    const juce::Point<float> on(layout.xOf(0.5 * (n.start + n.end)), layout.yOf(n.note));
+    mouse->drag(at(on), {at(on.translated(0, -2 * layout.rowHeight))});
+    ASSERT_FLOAT_EQ(h.processor->getVoxNotes().back().edit, 2.0f);
+    for (int theme : {themeVector, themeSlate})
+    {
+        applyThemePalette(theme);
+        tick();
+        EXPECT_TRUE(screenshot(juce::String("edit-") + (theme == themeVector ? "vector" : "slate")));
+    }
+    // The looks differ: the palettes reached the drawing.
+    int differing = 0;
+    for (int y = 0; y < live[themeVector].getHeight(); y += 4)
+        for (int x = 0; x < live[themeVector].getWidth(); x += 4)
+            differing += live[themeVector].getPixelAt(x, y) != live[themeSlate].getPixelAt(x, y);
+    EXPECT_GT(differing, 1000);
+    applyThemePalette(themeArcade);
+}
+
 } // namespace
 } // namespace quorvane::test
