@@ -2,6 +2,7 @@
 
 #include "support/PaintedText.h"
 #include "support/ProcessorProbe.h"
+#include "vox/dsp/KeyHistogram.h"
 
 // The texts of the vocal page as they reach the pixels: the view in the editor's window is painted
 // through a renderer that notes every glyph.
@@ -220,6 +221,60 @@ TEST_F(VocalViewWindowTest, KnobsShowTheirValuesInWordsAndADashWhenUnusable)
                                             : *v.getStageKnob(c.knob);
         EXPECT_EQ(knobText(knob), c.texts) << c.chain << " knob " << c.knob;
     }
+}
+
+TEST_F(VocalViewWindowTest, AutomaticKeyShowsTheDetectedKeyOnItsButtonAndChips)
+{
+    auto& v = open();
+    h.processor->engineVersion = 2;
+    setChain("tune=1;key=-1;scale=1;auto=1");
+    EXPECT_EQ(paintWithTexts(v).textIn(v.autoKeyButton), "AUTO KEY");
+
+    // Note lengths weighted like D minor.
+    SungVoice voice;
+    double total = 0.0;
+    for (const double w : vox::minorKeyProfile)
+        total += w;
+    double t = 0.05;
+    for (int j = 0; j < 12; ++j)
+    {
+        const double length = 6.0 * vox::minorKeyProfile[j] / total;
+        voice.notes.push_back({t, t + length - 0.03, 62.0 + j});
+        t += length;
+    }
+    play(voice.render(rate, t));
+    tick();
+    const auto page = paintWithTexts(v);
+    EXPECT_EQ(page.textIn(v.autoKeyButton), "AUTO Dm");
+    // No chip is filled; the scale's notes are in the text colour, the others dim.
+    for (int j = 0; j < 12; ++j)
+    {
+        const auto chip = v.keyChips[(size_t)j];
+        SCOPED_TRACE(j);
+        const auto texts = page.within(chip);
+        ASSERT_EQ(texts.size(), 1);
+        const auto* painted = page.find(texts[0]);
+        const bool inKey = juce::String("101011010110")[j] == '1'; // D E F G A A# C
+        EXPECT_EQ(painted->colour, inKey ? uiColour(3) : uiColour(4));
+        EXPECT_NE(page.image.getPixelAt(chip.getX() + 4, chip.getY() + 6), themeColour(2));
+    }
+}
+
+TEST_F(VocalViewWindowTest, GroupTilesNameTheirGroupsAndDimOneWithNothingToShow)
+{
+    writeVocalPreset("b lead", "VOX POP MAIN");
+    writeVocalPreset("a ad", "VOX POP ADLIBS");
+    writeVocalPreset("only ads", "GOSPEL ADS");
+    auto& v = open();
+    click(v.groupTiles[1]); // POP's lead
+    ASSERT_EQ(h.processor->getPresetName(), "b lead");
+    tick();
+    const auto page = paintWithTexts(v);
+    EXPECT_EQ(page.textIn(v.groupTiles[1]), utf8("POP \xe2\x96\xbe"));
+    EXPECT_EQ(page.find(utf8("POP \xe2\x96\xbe"))->colour, uiColour(3));
+    EXPECT_EQ(page.textIn(v.groupTiles[0]), "GOSPEL");
+    EXPECT_EQ(page.find("GOSPEL")->colour, uiColour(4).withAlpha(0.45f));
+    EXPECT_EQ(page.textIn(v.listButton), utf8("MAIN \xe2\x96\xbe"));
 }
 
 } // namespace
