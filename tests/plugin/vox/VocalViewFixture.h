@@ -76,12 +76,19 @@ protected:
 
     void click(juce::Rectangle<int> r) { mouse->click(at(r)); }
 
-    // Lets the view's timer run.
-    void tick() { pumpMessagesFor(80); }
+    // Lets the view's timer run: a shown view and the processor agree on the chain after its tick, however
+    // late a loaded machine runs it.
+    void tick()
+    {
+        if (editor != nullptr && editor->vocalView != nullptr && view().isVisible())
+            pumpMessagesUntil([&] { return view().getVoxString() == h.processor->getVoxString(); }, 3000);
+        pumpMessagesFor(80);
+    }
 
     juce::String sent() const { return h.processor->getVoxString(); }
     juce::String sentValue(const juce::String& key) const { return vox::getVoxValue(sent(), key); }
 
+    // The chain set by something other than the view, then taken up by the view.
     void setChain(const juce::String& text)
     {
         h.processor->setVoxString(text);

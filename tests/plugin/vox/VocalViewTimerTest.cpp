@@ -2,7 +2,9 @@
 
 #include "support/ProcessorProbe.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 // What the vocal page's 33 ms timer does between the user's actions: it sends or follows the vocal
 // chain, follows the tuned pitch, freezes the lines when the host stops, keeps the meter's readings,
@@ -29,12 +31,30 @@ std::vector<float> slice(const std::vector<float>& v, double rate, double from, 
     return {v.begin() + (long)a, v.begin() + (long)b};
 }
 
+// Lets the view's timer run until the condition holds (a loaded machine may run it late).
+bool waitFor(const std::function<bool()>& condition)
+{
+    return pumpMessagesUntil(condition, 3000);
+}
+
 constexpr const char* plainTuning = "tune=1;speed=0;human=0;flex=0;vib=0;amount=1;trans=30;key=-1;auto=0";
 
 TEST_F(VocalViewWindowTest, ThePitchViewCentreFollowsTheTunedPitch)
 {
     auto& v = open();
     setChain(plainTuning);
+    // The upper median of the engine's newest 400 tuned pitches.
+    const auto tunedMedian = [&]
+    {
+        const auto& tuner = ProcessorProbe::voxEngine(*h.processor).getTuner();
+        const uint32_t n = tuner.liveCount.load();
+        std::vector<float> kept;
+        for (uint32_t i = 0; i < std::min<uint32_t>(n, 400); ++i)
+            if (const float p = tuner.liveTuned[(n - 1 - i) % 1024].load(); p > 0.0f)
+                kept.push_back(p);
+        std::nth_element(kept.begin(), kept.begin() + (long)(kept.size() / 2), kept.end());
+        return kept[kept.size() / 2];
+    };
     SungVoice voice;
     // A blip gives too few pitch points to move the centre.
     voice.notes = {{0.0, 0.05, 80.0}};
@@ -45,22 +65,22 @@ TEST_F(VocalViewWindowTest, ThePitchViewCentreFollowsTheTunedPitch)
     // More than 12 semitones away: the centre jumps there.
     voice.notes = {{0.0, 1.5, 80.0}};
     play(voice.render(rate, 1.6));
-    tick();
+    ASSERT_TRUE(waitFor([&] { return v.getPitchCentre() != 64.0f; }));
     const float jumped = v.getPitchCentre();
+    EXPECT_EQ(jumped, tunedMedian());
     EXPECT_NEAR(jumped, 80.0f, 0.05f);
 
     // Three semitones: 6 % of the way a tick.
     voice.notes = {{0.0, 1.5, 83.0}};
     play(voice.render(rate, 1.6));
-    pumpMessagesFor(40);
+    const float target = tunedMedian();
+    ASSERT_NEAR(target, 83.0f, 0.05f);
+    ASSERT_TRUE(waitFor([&] { return v.getPitchCentre() != jumped; }));
     const float moved = v.getPitchCentre();
-    pumpMessagesFor(3000);
-    const float settled = v.getPitchCentre();
-    ASSERT_NEAR(settled, 83.0f, 0.05f);
     ASSERT_GT(moved, jumped);
-    const double ticks = std::log((settled - moved) / (settled - jumped)) / std::log(0.94);
-    EXPECT_GE(ticks, 0.95);
-    EXPECT_NEAR(ticks, std::round(ticks), 0.05) << "moved " << moved;
+    const double ticks = std::log((target - moved) / (target - jumped)) / std::log(0.94);
+    EXPECT_GE(ticks, 0.99);
+    EXPECT_NEAR(ticks, std::round(ticks), 0.01) << "moved " << moved;
 }
 
 TEST_F(VocalViewWindowTest, AnEditMadeJustBeforeAPresetArrivesReplacesThePresetsChain)
@@ -80,8 +100,7 @@ TEST_F(VocalViewWindowTest, AnEditMadeJustBeforeAPresetArrivesReplacesThePresets
     preset.vox = "tune=1;key=4";
     h.processor->applyPreset(preset);
     EXPECT_EQ(sent(), "tune=1;key=4");
-    tick();
-    EXPECT_EQ(sent(), edited);
+    EXPECT_TRUE(waitFor([&] { return sent() == edited; }));
     tick();
     EXPECT_EQ(sent(), edited);
     EXPECT_EQ(v.getVoxString(), edited);
@@ -127,8 +146,7 @@ TEST_F(VocalViewWindowTest, PitchLinesFreezeOnceAndMoveAgainWhenTheHostPlays)
     tick();
     h.playHead.playing = false;
     play(std::vector<float>(2048, 0.0f));
-    tick();
-    ASSERT_TRUE(v.isPitchFrozen());
+    ASSERT_TRUE(waitFor([&] { return v.isPitchFrozen(); }));
     const auto frozen = v.createComponentSnapshot(v.pitchArea);
 
     // Singing on while stopped changes the engine's lines, not the frozen ones.
@@ -140,8 +158,8 @@ TEST_F(VocalViewWindowTest, PitchLinesFreezeOnceAndMoveAgainWhenTheHostPlays)
 
     h.playHead.playing = true;
     play(later.render(rate, 1.0));
+    ASSERT_TRUE(waitFor([&] { return !v.isPitchFrozen(); }));
     tick();
-    EXPECT_FALSE(v.isPitchFrozen());
     EXPECT_FALSE(sameImage(frozen, v.createComponentSnapshot(v.pitchArea)));
 }
 
@@ -175,11 +193,9 @@ TEST_F(VocalViewWindowTest, TheEditWindowFollowsThePlayPositionButNotRightAfterT
     tick();
     EXPECT_DOUBLE_EQ(v.getViewStart(), start);
     pos = playAt(start + 7.3);
-    tick();
-    EXPECT_DOUBLE_EQ(v.getViewStart(), pos - 0.8);
+    EXPECT_TRUE(waitFor([&] { return v.getViewStart() == pos - 0.8; }));
     pos = playAt(10.0);
-    tick();
-    EXPECT_DOUBLE_EQ(v.getViewStart(), pos - 0.8);
+    EXPECT_TRUE(waitFor([&] { return v.getViewStart() == pos - 0.8; }));
 
     // A pan holds it for 3 s, and so does a held button however long.
     const auto layout = v.pitchLayout();
@@ -195,8 +211,7 @@ TEST_F(VocalViewWindowTest, TheEditWindowFollowsThePlayPositionButNotRightAfterT
     pumpMessagesFor(3000);
     EXPECT_DOUBLE_EQ(v.getViewStart(), panned);
     mouse->release(inPlot);
-    tick();
-    EXPECT_DOUBLE_EQ(v.getViewStart(), h.processor->hostPosition.load() - 0.8);
+    EXPECT_TRUE(waitFor([&] { return v.getViewStart() == h.processor->hostPosition.load() - 0.8; }));
 }
 
 TEST_F(VocalViewWindowTest, TheMeterShowsItsReadingsOldestFirstAcrossTheWrap)
@@ -232,13 +247,14 @@ TEST_F(VocalViewWindowTest, TheMeterShowsItsReadingsOldestFirstAcrossTheWrap)
         return full;
     };
     ProcessorProbe::gainReduction(*h.processor).store(-18.0f);
-    pumpMessagesFor(1800);
-    ASSERT_EQ(fullFromLeft(), 48);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return fullFromLeft() == 48; }, 6000));
     ProcessorProbe::gainReduction(*h.processor).store(0.0f);
     int last = 48, steps = 0;
-    while (last > 0 && steps++ < 60)
+    const double until = juce::Time::getMillisecondCounterHiRes() + 8000.0;
+    while (last > 0 && juce::Time::getMillisecondCounterHiRes() < until)
     {
         pumpMessagesFor(50);
+        ++steps;
         const int full = fullFromLeft();
         ASSERT_GE(full, 0) << "after " << steps << " steps";
         EXPECT_LE(full, last);
@@ -262,8 +278,7 @@ TEST_F(VocalViewWindowTest, AnEditLeftWhileHiddenIsSentWhenShownAgainOrWhenTheEd
     EXPECT_EQ(sent(), before);
     mouse->click(centreOf(editor->vocalsTab));
     ASSERT_TRUE(v.isVisible());
-    tick();
-    EXPECT_EQ(sent(), edited);
+    EXPECT_TRUE(waitFor([&] { return sent() == edited; }));
 
     mouse->drag(knob, {knob.translated(0, -30)});
     const auto again = v.getVoxString();
@@ -300,7 +315,7 @@ TEST_F(VocalViewWindowTest, CapturesWhilePlayingInEditAddNotesAndKeepTheEdits)
         play(slice(sung, rate, t, t + 0.1));
         pumpMessagesFor(60);
     }
-    pumpMessagesFor(600);
+    EXPECT_TRUE(waitFor([&] { return h.processor->getVoxNotes().size() == 2; }));
     notes = h.processor->getVoxNotes();
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_NEAR(notes[0].note, 64.0f, 0.3f);

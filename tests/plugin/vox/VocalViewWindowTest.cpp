@@ -668,8 +668,7 @@ TEST_F(VocalViewWindowTest, LivePitchFreezesOnceWhenTheHostStops)
     screenshot("live-arcade");
     h.playHead.playing = false;
     play(std::vector<float>(4800, 0.0f));
-    tick();
-    EXPECT_TRUE(v.isPitchFrozen());
+    EXPECT_TRUE(pumpMessagesUntil([&] { return v.isPitchFrozen(); }, 3000));
     screenshot("paused-arcade");
     for (int theme : {themeVector, themeSlate})
     {
@@ -704,7 +703,7 @@ TEST_F(VocalViewWindowTest, ScreenshotsOfLiveAndEditInVectorAndSlate)
     for (int theme : {themeVector, themeSlate})
     {
         applyThemePalette(theme);
-        tick();
+        pumpMessagesFor(200);
         live[theme] = v.createComponentSnapshot(v.pitchArea);
         EXPECT_TRUE(screenshot(juce::String("live-") + (theme == themeVector ? "vector" : "slate")));
     }
@@ -725,7 +724,7 @@ TEST_F(VocalViewWindowTest, ScreenshotsOfLiveAndEditInVectorAndSlate)
     for (int theme : {themeVector, themeSlate})
     {
         applyThemePalette(theme);
-        tick();
+        pumpMessagesFor(200);
         EXPECT_TRUE(screenshot(juce::String("edit-") + (theme == themeVector ? "vector" : "slate")));
     }
     // The looks differ: the palettes reached the drawing.
