@@ -144,6 +144,7 @@ protected:
                 outRight.push_back(buffer.getSample(1, i));
             }
         }
+        lastRenderMs = juce::Time::getMillisecondCounter();
     }
 
     // Audio arriving faster than real time (three 10 ms blocks every 10 ms) while the panel's timer runs,
@@ -228,6 +229,7 @@ protected:
     std::unique_ptr<WindowDriver> driver;
     std::vector<float> outLeft, outRight;
     long long phase = 0;
+    juce::uint32 lastRenderMs = 0; // when the newest block was rendered
     juce::File standIn = temporaryHome().getChildFile("stand-in bin");
     juce::String previousPath;
 };

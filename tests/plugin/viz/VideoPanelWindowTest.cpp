@@ -3,6 +3,7 @@
 #include "visuals/ThemeFonts.h"
 #include "viz/ui/VideoStyles.h"
 
+#include <cstring>
 #include <regex>
 
 namespace quorvane::test
@@ -139,9 +140,8 @@ TEST_F(VideoPanelWindowTest, RecordsPausesResumesExportsAndShares)
 
     // The host stops calling the plug-in: PAUSED once the ring has been still for 2.5 s.
     const auto progressBefore = p.progress;
-    const auto stoppedAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(waitUntil([&] { return statusStartsWith("PAUSED"); }, 6000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - stoppedAt, 2500u);
+    EXPECT_GE(juce::Time::getMillisecondCounter() - lastRenderMs, 2500u);
     EXPECT_EQ(p.statusText, utf8(pausedText));
     EXPECT_EQ(p.state, VideoPanel::Armed);
     EXPECT_EQ(p.progress, progressBefore);
@@ -166,12 +166,28 @@ TEST_F(VideoPanelWindowTest, RecordsPausesResumesExportsAndShares)
     EXPECT_EQ(p.styleIndex, 0);
     EXPECT_EQ(settings::get("vid_style", "none").toString(), "none");
 
+    // The preview stays as it was while the job runs, though the host keeps playing.
+    const auto frozen = p.previewImage.createCopy();
+    const auto samePixels = [](const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData x(a, juce::Image::BitmapData::readOnly),
+            y(b, juce::Image::BitmapData::readOnly);
+        for (int row = 0; row < a.getHeight(); ++row)
+            if (std::memcmp(x.getLinePointer(row), y.getLinePointer(row), (size_t)x.lineStride) != 0)
+                return false;
+        return true;
+    };
     const std::regex percentage("Making your video\\.\\.\\. ([0-9]+)%");
     int between = 0;
     bool paintedOnce = false;
     while (p.state == VideoPanel::Encoding)
     {
+        render();
         pumpMessagesFor(5);
+        if (p.state == VideoPanel::Encoding)
+        {
+            ASSERT_TRUE(samePixels(p.previewImage, frozen)) << "the preview moved while encoding";
+        }
         if (p.state != VideoPanel::Encoding || p.statusText == "Making your video...")
             continue;
         std::smatch m;
@@ -332,9 +348,7 @@ TEST_F(VideoPanelWindowTest, AJobFailureShowsItsText)
     auto& p = open();
     recordUntilEncoding();
     ASSERT_TRUE(waitForIdle());
-    const juce::String prefix = "Couldn't make the video: ";
-    EXPECT_TRUE(p.statusText.startsWith(prefix)) << p.statusText;
-    EXPECT_GT(p.statusText.length(), prefix.length()) << "the job's error text follows";
+    EXPECT_EQ(p.statusText, "Couldn't make the video: Couldn't create the video file.");
     EXPECT_EQ(p.statusColour, themeColour(0));
     EXPECT_FALSE(p.shareVisible);
     EXPECT_EQ(p.makeButton.getButtonText(), "MAKE MY VIDEO");
