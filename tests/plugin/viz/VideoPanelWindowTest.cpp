@@ -264,6 +264,14 @@ TEST_F(VideoPanelWindowTest, RecordsPausesResumesExportsAndShares)
         EXPECT_EQ(p.statusText, status);
         expectTexts(p, {{status.toRawUTF8(), themeColour(1)}}, {}, "shared");
     }
+
+    // The next MAKE MY VIDEO hides the share row again.
+    click(p.makeButton);
+    EXPECT_EQ(p.state, VideoPanel::Armed);
+    EXPECT_FALSE(p.shareVisible);
+    for (auto* b : {&p.instagramButton, &p.tiktokButton, &p.youtubeButton, &p.folderButton})
+        EXPECT_FALSE(b->isVisible()) << b->getButtonText();
+    expectTexts(p, {{makeHint, uiColour(4)}}, {"SHARE IT"}, "armed again");
 }
 
 // Armed with the host stopped: the waiting text after 2.5 s without blocks, the ready text again while
