@@ -4,7 +4,6 @@
 #include "viz/ui/VideoStyles.h"
 
 #include <cstring>
-#include <regex>
 
 namespace quorvane::test
 {
@@ -177,7 +176,7 @@ TEST_F(VideoPanelWindowTest, RecordsPausesResumesExportsAndShares)
                 return false;
         return true;
     };
-    const std::regex percentage("Making your video\\.\\.\\. ([0-9]+)%");
+    const juce::String making = "Making your video... ";
     int between = 0;
     bool paintedOnce = false;
     while (p.state == VideoPanel::Encoding)
@@ -190,17 +189,20 @@ TEST_F(VideoPanelWindowTest, RecordsPausesResumesExportsAndShares)
         }
         if (p.state != VideoPanel::Encoding || p.statusText == "Making your video...")
             continue;
-        std::smatch m;
-        const auto status = p.statusText.toStdString();
-        ASSERT_TRUE(std::regex_match(status, m, percentage)) << status;
-        const int shown = std::stoi(m[1].str());
+        const auto status = p.statusText;
+        const auto number =
+            status.fromFirstOccurrenceOf(making, false, false).upToLastOccurrenceOf("%", false, false);
+        ASSERT_TRUE(status.startsWith(making) && status.endsWithChar('%') && number.isNotEmpty() &&
+                    number.containsOnly("0123456789"))
+            << status;
+        const int shown = number.getIntValue();
         EXPECT_EQ(shown, juce::roundToInt(p.progress * 100.0f));
         if (shown > 0 && shown < 100)
         {
             ++between;
             if (!paintedOnce)
             {
-                expectTexts(p, {{status.c_str(), themeColour(1)}}, {"MAKE MY VIDEO"}, "encoding");
+                expectTexts(p, {{status.toRawUTF8(), themeColour(1)}}, {"MAKE MY VIDEO"}, "encoding");
                 expectButtons(p, {{&p.makeButton, {"CANCEL", juce::Colours::white}}}, "encoding");
                 paintedOnce = true;
             }
