@@ -95,6 +95,7 @@ VideoPanel::VideoPanel(QuorvaneProcessor& p, std::function<void()> close)
 
     const auto config = services::InstallationConfig::load();
     makerWebsite = config.makerWebsite();
+    previewRenderer.setMakerWebsite(makerWebsite); // the preview shows the footer the video will have
     instagramRoot = config.shareInstagram();
     tiktokRoot = config.shareTikTok();
     youtubeRoot = config.shareYouTube();
