@@ -59,6 +59,12 @@ void FrameRenderer::setCaptions(const Captions& newCaptions)
     overlayDirty = true;
 }
 
+void FrameRenderer::setMakerWebsite(const juce::String& address)
+{
+    makerWebsite = address;
+    overlayDirty = true;
+}
+
 void FrameRenderer::resetState()
 {
     lastTime = -1e9;

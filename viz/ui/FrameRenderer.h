@@ -52,6 +52,8 @@ public:
     virtual ~FrameRenderer() = default;
 
     void setCaptions(const Captions& newCaptions);
+    // The maker's web address in the footer; empty leaves it out.
+    void setMakerWebsite(const juce::String& address);
 
     // Clears the painters' history; style, captions and the overlay stay.
     void resetState();
