@@ -18,6 +18,7 @@ struct PaintedText
     juce::Rectangle<float> bounds; // in the painted component's coordinates
     juce::Colour colour;
     float height = 0.0f;
+    juce::Font font; // of its first glyph
 };
 
 // JUCE's software renderer that also notes every glyph it draws inside the clip. Glyphs arrive as
@@ -41,7 +42,7 @@ public:
         if (stack->clipRegionIntersects(local))
             glyphs.push_back({c, full.getTranslationX(), full.getTranslationY(), advance * full.mat00,
                               font.getStringWidthFloat(" ") * full.mat00, font.getHeight() * full.mat11,
-                              font.getAscent() * full.mat11, stack->fillType.colour});
+                              font.getAscent() * full.mat11, stack->fillType.colour, font});
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph(glyphNumber, t);
     }
 
@@ -66,7 +67,7 @@ public:
             const juce::Rectangle<float> box(g.x, g.y - g.ascent, std::max(g.advance, 0.5f), g.height);
             if (!joins)
             {
-                out.push_back({{}, box, g.colour, g.height});
+                out.push_back({{}, box, g.colour, g.height, g.font});
                 blanks = 0;
             }
             auto& run = out.back();
@@ -83,6 +84,7 @@ private:
         juce::juce_wchar character;
         float x, y, advance, space, height, ascent;
         juce::Colour colour;
+        juce::Font font;
     };
 
     juce::juce_wchar characterOf(const juce::Font& font, int glyph)

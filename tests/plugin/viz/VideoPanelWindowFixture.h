@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PaintedText.h"
 #include "VideoFixtures.h"
 #include "editor/QuorvaneEditor.h"
 #include "platform/UserFolders.h"
@@ -9,6 +8,7 @@
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
 #include "support/MessagePump.h"
+#include "support/PaintedText.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryHome.h"
 #include "support/WindowDriver.h"
@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorvane::test
@@ -30,6 +31,47 @@ inline juce::String utf8(const char* text)
 {
     return juce::String(juce::CharPointer_UTF8(text));
 }
+
+// The texts a component paints, as the recording renderer reads them back, compared without their blanks
+// (a text fitted into two lines comes back as two).
+struct PanelTexts
+{
+    explicit PanelTexts(juce::Component& c) : page(paintWithTexts(c)) {}
+
+    static juce::String withoutBlanks(const juce::String& text) { return text.removeCharacters(" \t\r\n"); }
+
+    // Everything painted in a colour (any colour when none is given), in painting order.
+    juce::String inColour(std::optional<juce::Colour> colour = {}) const
+    {
+        juce::String all;
+        for (const auto& t : page.texts)
+            if (!colour || t.colour == *colour)
+                all << withoutBlanks(t.text);
+        return all;
+    }
+
+    // What is painted in a colour over a child component.
+    juce::String on(juce::Component& child, juce::Colour colour) const
+    {
+        juce::String all;
+        for (const auto& t : page.texts)
+            if (t.colour == colour && child.getBounds().toFloat().contains(t.bounds.getCentre()))
+                all << withoutBlanks(t.text);
+        return all;
+    }
+
+    // The fonts of the painted lines that read the text.
+    std::vector<juce::Font> fontsOf(const juce::String& text) const
+    {
+        std::vector<juce::Font> fonts;
+        for (const auto& t : page.texts)
+            if (withoutBlanks(t.text) == withoutBlanks(text))
+                fonts.push_back(t.font);
+        return fonts;
+    }
+
+    PaintedPage page;
+};
 
 // The video panel as the user meets it: the editor in a window on the display with the panel opened by its
 // MAKE A VIDEO button, the panel's own 33 ms timer, a processor rendering blocks with a fake play head, the

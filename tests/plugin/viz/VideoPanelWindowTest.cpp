@@ -16,23 +16,13 @@ struct Painted
     juce::Colour colour;
 };
 
-// What a child component paints: the characters drawn inside its bounds in a colour.
-juce::String paintedOn(const PaintedText& painted, juce::Component& c, juce::Colour colour)
-{
-    juce::String text;
-    for (const auto& g : painted.glyphs)
-        if (g.colour == colour && c.getBounds().toFloat().contains(g.at))
-            text += painted.character(g);
-    return text;
-}
-
 // Each button with its text in its colour, painted over it.
 void expectButtons(VideoPanel& panel, std::initializer_list<std::pair<juce::Button*, Painted>> buttons,
                    const char* where)
 {
-    const PaintedText painted(panel);
+    const PanelTexts painted(panel);
     for (const auto& [button, p] : buttons)
-        EXPECT_EQ(paintedOn(painted, *button, p.colour), PaintedText::withoutBlanks(utf8(p.text)))
+        EXPECT_EQ(painted.on(*button, p.colour), PanelTexts::withoutBlanks(utf8(p.text)))
             << where << ": " << p.text << " in " << p.colour.toDisplayString(true);
 }
 
@@ -40,13 +30,13 @@ void expectButtons(VideoPanel& panel, std::initializer_list<std::pair<juce::Butt
 void expectTexts(VideoPanel& panel, std::initializer_list<Painted> present,
                  std::initializer_list<const char*> absent, const char* where)
 {
-    const PaintedText painted(panel);
+    const PanelTexts painted(panel);
     for (const auto& p : present)
-        EXPECT_TRUE(painted.inColour(p.colour).contains(PaintedText::withoutBlanks(utf8(p.text))))
+        EXPECT_TRUE(painted.inColour(p.colour).contains(PanelTexts::withoutBlanks(utf8(p.text))))
             << where << ": \"" << p.text << "\" in " << p.colour.toDisplayString(true)
             << "; painted there: " << painted.inColour(p.colour);
     for (const auto* text : absent)
-        EXPECT_FALSE(painted.inColour().contains(PaintedText::withoutBlanks(utf8(text))))
+        EXPECT_FALSE(painted.inColour().contains(PanelTexts::withoutBlanks(utf8(text))))
             << where << ": \"" << text << "\" is painted";
 }
 
@@ -417,7 +407,7 @@ TEST_F(VideoPanelWindowTest, PlayHintAfterTwentyStalledTicksInIdleOnly)
 {
     auto& p = open();
     const auto hintShown = [&]
-    { return PaintedText(p).inColour(uiColour(3)).contains(PaintedText::withoutBlanks(utf8(playHint))); };
+    { return PanelTexts(p).inColour(uiColour(3)).contains(PanelTexts::withoutBlanks(utf8(playHint))); };
     struct Phase
     {
         const char* what;
@@ -639,7 +629,7 @@ TEST_F(VideoPanelWindowTest, FieldAndTileFontsFollowTheTheme)
         editor->themeMenuResult(c.theme + 1);
         for (auto* field : {&p.handleField, &p.titleField, &p.captionField})
             expectFace(field->getFont(), c.field, "field font");
-        const PaintedText painted(p);
+        const PanelTexts painted(p);
         for (const char* text : {"Zq", "Optional", "Leave blank for none"})
         {
             const auto fonts = painted.fontsOf(text);
