@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/QuorvaneEditor.h"
+#include "plugin/visuals/CubeViewFixture.h"
 #include "presets/model/PresetFile.h"
 #include "presets/model/TasteLists.h"
 #include "services/SettingsStore.h"
@@ -104,17 +105,11 @@ protected:
         return out;
     }
 
-    void screenshot(const juce::String& name)
+    // The editor's window as shown, saved to the artefact folder (QV_ARTEFACT_DIR).
+    bool screenshot(const juce::String& name)
     {
-        const char* dir = std::getenv("QV_ARTEFACT_DIR");
-        if (dir == nullptr)
-            return;
-        const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
-        auto file = juce::File(juce::String(dir)).getChildFile("vocal-view-" + name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        return saveArtefact(editor->createComponentSnapshot(editor->getLocalBounds()),
+                            "vocal-view-" + name + ".png");
     }
 
     static juce::File presetsRoot() { return temporaryHome().getChildFile("Music/QUORVANE/Presets"); }
