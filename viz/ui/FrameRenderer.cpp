@@ -78,6 +78,7 @@ void FrameRenderer::resetState()
     waterfallRefDb = 0.0;
     waterfallReady = false;
     waterfallRows.clear();
+    tempoShadow = {};
 }
 
 juce::StringArray FrameRenderer::wrapCaption(const juce::String& text, const juce::Font& font, float maxWidth)
