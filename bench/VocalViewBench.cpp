@@ -129,7 +129,7 @@ void paintTickRegions(benchmark::State& state)
             g.reduceClipRegion(r);
             view.paintEntireComponent(g, false);
         }
-    state.counters["curvePoints"] = (double)rig->processor.getPitchCurve().size();
+    state.counters["curvePoints"] = (double)rig->processor.getPitchCurve()->size();
     state.counters["notes"] = (double)rig->processor.getVoxNotes().size();
 }
 

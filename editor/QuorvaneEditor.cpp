@@ -14,8 +14,10 @@ namespace
 {
 constexpr int tourStartDelayMs = 600;
 
-const char* const modeBoxItems[9] = {"STUDIO FX",     "CHAOS FX", "AFTER HOURS", "VOCAL TEXTURE", "DRUMS",
-                                     "BEAT QUORVANE", "GLITCH",   "VOCAL CHAIN", "MORE FX"};
+// The mode menu's labels, by mode number (the first two name the FX, unlike the modes' own names).
+const char* const modeBoxItems[fxModeCount] = {"STUDIO FX",     "CHAOS FX",    "AFTER HOURS",
+                                               "VOCAL TEXTURE", "DRUMS",       "BEAT QUORVANE",
+                                               "GLITCH",        "VOCAL CHAIN", "MORE FX"};
 
 const char* const modeBoxTooltip =
     "STUDIO: tape, delay and reverb lead, wild effects are rare. CHAOS: every effect, all the time. AFTER "
@@ -128,7 +130,7 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
     patternButton.onClick = [this] { showPatternMenu(); };
 
     rateBox.addItemList({"1/4", "1/8", "1/16"}, 1);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < fxModeCount; ++i)
         modeBox.addItem(modeBoxItems[i], i + 1);
     content.addAndMakeVisible(rateBox);
     content.addAndMakeVisible(modeBox);

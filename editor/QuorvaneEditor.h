@@ -36,6 +36,9 @@ public:
     static constexpr int canvasHeight = 860;
     static constexpr float minScale = 0.6f;
     static constexpr float maxScale = 1.6f;
+    // The size menu's window sizes, as factors of the canvas; the menu item k + 1 chooses factor k.
+    static constexpr int numWindowSizes = 7;
+    static constexpr float windowSizeFactors[numWindowSizes] = {0.65f, 0.75f, 0.85f, 1.0f, 1.15f, 1.3f, 1.5f};
     static constexpr int timerPeriodMs = 16;
 
     explicit QuorvaneEditor(QuorvaneProcessor& p);
@@ -217,10 +220,5 @@ private:
 
 // The smallest rectangle holding the bounds of every visible component of the list; empty when none is.
 juce::Rectangle<int> unionOfBounds(std::initializer_list<const juce::Component*> components);
-
-// The FX mode names for the usage event "mode", by mode number.
-inline constexpr const char* fxModeNames[9] = {"STUDIO",        "CHAOS",       "AFTER HOURS",
-                                               "VOCAL TEXTURE", "DRUMS",       "BEAT QUORVANE",
-                                               "GLITCH",        "VOCAL CHAIN", "MORE FX"};
 
 } // namespace quorvane

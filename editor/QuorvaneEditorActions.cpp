@@ -10,11 +10,6 @@
 namespace quorvane
 {
 
-namespace
-{
-constexpr float sizeFactors[7] = {0.65f, 0.75f, 0.85f, 1.0f, 1.15f, 1.3f, 1.5f};
-} // namespace
-
 int QuorvaneEditor::dailySeed(const juce::Time& localTime)
 {
     return localTime.getYear() * 10000 + (localTime.getMonth() + 1) * 100 + localTime.getDayOfMonth();
@@ -142,9 +137,9 @@ juce::PopupMenu QuorvaneEditor::buildSizeMenu() const
 {
     juce::PopupMenu menu;
     const float current = (float)getWidth() / (float)canvasWidth;
-    for (int k = 0; k < 7; ++k)
-        menu.addItem(k + 1, juce::String(juce::roundToInt(sizeFactors[k] * 100.0f)) + "%", true,
-                     std::abs(sizeFactors[k] - current) < 0.02f);
+    for (int k = 0; k < numWindowSizes; ++k)
+        menu.addItem(k + 1, juce::String(juce::roundToInt(windowSizeFactors[k] * 100.0f)) + "%", true,
+                     std::abs(windowSizeFactors[k] - current) < 0.02f);
     return menu;
 }
 

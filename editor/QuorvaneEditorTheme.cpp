@@ -254,10 +254,9 @@ void QuorvaneEditor::themeMenuResult(int itemId)
 
 void QuorvaneEditor::sizeMenuResult(int itemId)
 {
-    static constexpr float factors[7] = {0.65f, 0.75f, 0.85f, 1.0f, 1.15f, 1.3f, 1.5f};
-    if (itemId < 1 || itemId > 7)
+    if (itemId < 1 || itemId > numWindowSizes)
         return;
-    const float s = juce::jlimit(minScale, maxScale, factors[itemId - 1]);
+    const float s = juce::jlimit(minScale, maxScale, windowSizeFactors[itemId - 1]);
     setSize(juce::roundToInt(s * (float)canvasWidth), juce::roundToInt(s * (float)canvasHeight));
 }
 

@@ -100,7 +100,7 @@ void QuorvaneEditor::timerCallback()
 void QuorvaneEditor::updateMeters(const CubeSnapshot& snapshot)
 {
     auto& m = litMeters;
-    const bool moreFx = fxMode() == 8;
+    const bool moreFx = fxMode() == moreFxMode;
     bool changed = moreFx != m.moreFx;
     for (int i = 0; i < numModeLayerStages; ++i)
         changed = changed || m.modeLayerConfig.stages[i] != snapshot.modeLayerConfig.stages[i];
@@ -162,7 +162,7 @@ void QuorvaneEditor::onceASecond()
     {
         lastReportedMode = mode;
         modeRepeatCount = 0;
-        usage::track("mode", mode >= 0 && mode < 9 ? fxModeNames[mode] : "?");
+        usage::track("mode", fxModeName(mode));
     }
 
     {

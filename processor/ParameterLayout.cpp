@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "FiniteParameter.h"
+#include "FxModes.h"
 #include "mix/dsp/RackTables.h"
 
 namespace quorvane
@@ -70,10 +71,7 @@ void addCoreParameters(Layout& layout)
     addChoice(layout, paramId::seqRate, v, "Sequencer Rate", {"1/4", "1/8", "1/16"}, 1);
     addFloat(layout, paramId::tempo, v, "Tempo (no host)", range(60, 180, 1), 140);
     addBool(layout, paramId::loopOn, v, "Loop On", true);
-    addChoice(layout, paramId::fxMode, v, "FX Mode",
-              {"STUDIO", "CHAOS", "AFTER HOURS", "VOCAL TEXTURE", "DRUMS", "BEAT QUORVANE", "GLITCH",
-               "VOCAL CHAIN", "MORE FX"},
-              0);
+    addChoice(layout, paramId::fxMode, v, "FX Mode", juce::StringArray(fxModeNames, fxModeCount), 0);
     addFloat(layout, paramId::hiss, v, "Hiss", range(0, 100, 1), 100);
     addFloat(layout, paramId::loopLevel, v, "Loop Level", range(-30, 6, 0.5f), 0);
     addInt(layout, paramId::transpose, v, "Transpose", -12, 12, 0);

@@ -98,8 +98,11 @@ public:
     juce::String getVoxString() const;
     void setVoxNotes(const std::vector<vox::VoxNote>& notes);
     std::vector<vox::VoxNote> getVoxNotes() const;
-    const std::vector<vox::PitchPoint>& getPitchCurve() const noexcept { return pitchCurve; }
-    // Takes the vocal's latest pitch into the notes, keeping earlier edits; returns the notes stored.
+    // The stored pitch curve, replaced whole and never null: a reader keeps its copy alive while it reads;
+    // message and host threads.
+    std::shared_ptr<const std::vector<vox::PitchPoint>> getPitchCurve() const;
+    // Takes the vocal's latest pitch into the notes and the curve, keeping earlier edits; returns the notes
+    // stored.
     int captureVoxNotes();
     // The vocal engine for the view: its live records, key detector and meter are atomics, read without
     // locks.
@@ -223,6 +226,8 @@ private:
     // Vocal handoff: the message thread queues, the vocal chunk picks up with one try per lock.
     void queueVoxParams(vox::VoxParams&& params);
     void takePendingVoxChanges() noexcept;
+    // Message and host threads, under voxTakeLock.
+    void setPitchCurve(std::vector<vox::PitchPoint>&& curve);
 
     // Cube channel internals: run on the audio thread, or on the message thread with processing suspended.
     int roundedFxMode() const noexcept;
@@ -265,7 +270,11 @@ private:
     juce::String presetName{"INIT"};    // under hostFieldsLock
     std::vector<Twist> historyAfterLoad, historyBeforeLoad; // under hostFieldsLock
     std::atomic<bool> loadAnimationPending{false};
-    std::vector<vox::PitchPoint> pitchCurve;
+    // Replaced whole, by atomic exchange. A capture and a state restore each update it and the notes
+    // together under voxTakeLock, so a restore never loses to a capture that read the old take.
+    std::shared_ptr<const std::vector<vox::PitchPoint>> pitchCurve =
+        std::make_shared<const std::vector<vox::PitchPoint>>();
+    std::mutex voxTakeLock; // message and host threads only, taken before hostFieldsLock
     std::atomic<bool> voxChanged{false}, notesChanged{false}; // written under their locks
     juce::AudioBuffer<float> voxInput, voxOutput;
     std::atomic<int32_t> engineMode{-1}; // written only by recomputeFx; read by the editor

@@ -162,8 +162,11 @@ void QuorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
                      std::memory_order_relaxed);
 
     setVoxString(restored.getProperty(key::vox).toString());
-    pitchCurve.clear();
-    setVoxNotes(parseVoxNotes(restored.getProperty(key::voxNotes).toString()));
+    {
+        const std::lock_guard<std::mutex> hold(voxTakeLock);
+        setPitchCurve({});
+        setVoxNotes(parseVoxNotes(restored.getProperty(key::voxNotes).toString()));
+    }
 
     if (restored.hasProperty(key::uiScale))
         if (const auto scale = parseFiniteNumber(restored.getProperty(key::uiScale).toString()))

@@ -59,14 +59,25 @@ void QuorvaneProcessor::setVoxNotes(const std::vector<vox::VoxNote>& notes)
     } // the previous pending list is freed here, outside the lock
 }
 
+std::shared_ptr<const std::vector<vox::PitchPoint>> QuorvaneProcessor::getPitchCurve() const
+{
+    return std::atomic_load(&pitchCurve);
+}
+
+void QuorvaneProcessor::setPitchCurve(std::vector<vox::PitchPoint>&& curve)
+{
+    std::atomic_store(&pitchCurve, std::make_shared<const std::vector<vox::PitchPoint>>(std::move(curve)));
+}
+
 int QuorvaneProcessor::captureVoxNotes()
 {
     const auto points = voxEngine.copyPitchHistory();
+    const std::lock_guard<std::mutex> hold(voxTakeLock);
     auto notes = getVoxNotes();
     if (points.empty())
         return (int)notes.size();
-    auto take = mergeVoxTake(notes, pitchCurve, points, vox::segmentNotes(points));
-    pitchCurve = std::move(take.pitchCurve);
+    auto take = mergeVoxTake(notes, *getPitchCurve(), points, vox::segmentNotes(points));
+    setPitchCurve(std::move(take.pitchCurve));
     setVoxNotes(take.notes);
     return (int)take.notes.size();
 }

@@ -52,8 +52,8 @@ void BandSplit::update(double splitHz, double upOctaves, double downOctaves, int
 
     if (centreHz != designedCentreHz)
     {
-        const auto lp = BiquadCoefficients::lowPass(centreHz, sampleRate, butterworthQ);
-        const auto hp = BiquadCoefficients::highPass(centreHz, sampleRate, butterworthQ);
+        const auto lp = bilinearLowPass(centreHz, sampleRate, butterworthQ);
+        const auto hp = bilinearHighPass(centreHz, sampleRate, butterworthQ);
         lowerLp.setCoefficients(lp);
         upperHp.setCoefficients(hp);
         stutterLp.setCoefficients(lp);
@@ -63,18 +63,18 @@ void BandSplit::update(double splitHz, double upOctaves, double downOctaves, int
     }
     if (upperHz != designedUpperHz)
     {
-        const auto lp = BiquadCoefficients::lowPass(upperHz, sampleRate, butterworthQ);
+        const auto lp = bilinearLowPass(upperHz, sampleRate, butterworthQ);
         upperLp.setCoefficients(lp);
-        topHp.setCoefficients(BiquadCoefficients::highPass(upperHz, sampleRate, butterworthQ));
+        topHp.setCoefficients(bilinearHighPass(upperHz, sampleRate, butterworthQ));
         sprayLp.setCoefficients(lp);
         freezeLp.setCoefficients(lp);
         designedUpperHz = upperHz;
     }
     if (lowerHz != designedLowerHz)
     {
-        const auto hp = BiquadCoefficients::highPass(lowerHz, sampleRate, butterworthQ);
+        const auto hp = bilinearHighPass(lowerHz, sampleRate, butterworthQ);
         lowerHp.setCoefficients(hp);
-        bottomLp.setCoefficients(BiquadCoefficients::lowPass(lowerHz, sampleRate, butterworthQ));
+        bottomLp.setCoefficients(bilinearLowPass(lowerHz, sampleRate, butterworthQ));
         stutterHp.setCoefficients(hp);
         designedLowerHz = lowerHz;
     }

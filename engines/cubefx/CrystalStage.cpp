@@ -20,8 +20,8 @@ void CrystalStage::prepare(double newSampleRate, int blockSize)
     for (auto& line : lines)
         line.assign((size_t)lineLength, 0.0f);
     feedback.setSize(2, std::max(blockSize, 1));
-    inputHp.setCoefficients(BiquadCoefficients::highPass(500.0, sampleRate, butterworthQ));
-    returnHp.setCoefficients(BiquadCoefficients::highPass(700.0, sampleRate, butterworthQ));
+    inputHp.setCoefficients(bilinearHighPass(500.0, sampleRate, butterworthQ));
+    returnHp.setCoefficients(bilinearHighPass(700.0, sampleRate, butterworthQ));
     reverb.prepare(sampleRate, 10.0, 5200.0, 0.07f);
     prepareRamp(send, sampleRate);
     prepareRamp(feedbackReturn, sampleRate);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Biquad.h"
 #include "Ramp.h"
+#include "StereoBiquad.h"
 #include "processor/dsp/FdnReverb.h"
 
 #include <array>

@@ -50,7 +50,7 @@ void DriftStage::setTargets(double a, bool immediate) noexcept
     const double corner = 9000.0 - 5500.0 * a;
     if (corner != designedLpHz)
     {
-        lowPass.setCoefficients(BiquadCoefficients::lowPass(corner, sampleRate, lowPassQ));
+        lowPass.setCoefficients(bilinearLowPass(corner, sampleRate, lowPassQ));
         designedLpHz = corner;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Biquad.h"
 #include "Ramp.h"
+#include "StereoBiquad.h"
 #include "TimeWindow.h"
 
 #include <array>

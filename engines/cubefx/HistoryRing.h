@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
+#include "processor/dsp/SampleRing.h"
+
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace quorvane::cubefx
 {
@@ -13,30 +13,21 @@ class HistoryRing
 {
 public:
     static constexpr int64_t size = int64_t{1} << 20;
-    static constexpr int64_t mask = size - 1;
 
-    void prepare()
-    {
-        for (auto& channel : samples)
-            channel.assign((size_t)size, 0.0f);
-    }
-    void clear() noexcept
-    {
-        for (auto& channel : samples)
-            std::fill(channel.begin(), channel.end(), 0.0f);
-    }
-    bool isPrepared() const noexcept { return !samples[0].empty(); }
+    void prepare() { samples.prepare(2, (uint32_t)size); }
+    void clear() noexcept { samples.clear(); }
+    bool isPrepared() const noexcept { return samples.isPrepared(); }
 
     void write(int64_t t, float left, float right) noexcept
     {
-        samples[0][(size_t)(t & mask)] = left;
-        samples[1][(size_t)(t & mask)] = right;
+        samples.at(0, (uint64_t)t) = left;
+        samples.at(1, (uint64_t)t) = right;
         end = t + 1;
     }
     void rewind() noexcept { end = 0; }
 
-    // Linear-interpolated read. Positions further back than the ring holds clamp to its oldest sample rather
-    // than reading audio that has since been overwritten.
+    // Linear-interpolated read at an absolute position. Positions further back than the ring holds clamp to
+    // its oldest sample rather than reading audio that has since been overwritten.
     float read(int channel, double position) const noexcept
     {
         const auto oldest = (double)(end - size);
@@ -44,14 +35,13 @@ public:
         const double whole = std::floor(x);
         const auto i = (int64_t)whole;
         const auto f = (float)(x - whole);
-        const auto& s = samples[(size_t)channel];
-        const float a = s[(size_t)(i & mask)];
-        const float b = s[(size_t)((i + 1) & mask)];
+        const float a = samples.at(channel, (uint64_t)i);
+        const float b = samples.at(channel, (uint64_t)(i + 1));
         return a + (b - a) * f;
     }
 
 private:
-    std::array<std::vector<float>, 2> samples;
+    SampleRing samples;
     int64_t end = 0; // one past the newest sample written
 };
 

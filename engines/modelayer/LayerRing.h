@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/SampleRing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,30 +21,15 @@ inline float hermite(float xm1, float x0, float x1, float x2, float t) noexcept
     return ((a * t - bNeg) * t + c1) * t + x0;
 }
 
-// A power-of-two ring of one or more channels addressed by an absolute 64-bit sample counter.
-class LayerRing
+// The layer stages' rings, addressed by an absolute 64-bit sample counter and read back Hermite-interpolated.
+class LayerRing : public SampleRing
 {
 public:
     // Allocates (when the size changes) and zeroes; message thread only.
     void prepare(int channels, std::uint32_t size)
     {
-        if (data.size() != (size_t)channels || (!data.empty() && data[0].size() != size))
-            data.assign((size_t)channels, std::vector<float>(size, 0.0f));
-        clear();
-        mask = size - 1;
+        SampleRing::prepare(channels, size);
         maxBack = (double)(size - 2);
-    }
-
-    void clear() noexcept
-    {
-        for (auto& channel : data)
-            std::fill(channel.begin(), channel.end(), 0.0f);
-    }
-
-    float& at(int channel, std::uint64_t position) noexcept { return data[(size_t)channel][position & mask]; }
-    float at(int channel, std::uint64_t position) const noexcept
-    {
-        return data[(size_t)channel][position & mask];
     }
 
     // The channel `back` samples (fractional) before `position`, Hermite-interpolated. A read further back
@@ -53,15 +40,12 @@ public:
         const double whole = std::floor(-back);
         const std::uint64_t i = position + (std::uint64_t)(std::int64_t)whole;
         const float t = (float)(-back - whole);
-        const float* x = data[(size_t)channel].data();
+        const float* x = this->channel(channel).data();
+        const std::uint32_t mask = getMask();
         return hermite(x[(i - 1) & mask], x[i & mask], x[(i + 1) & mask], x[(i + 2) & mask], t);
     }
 
-    std::uint32_t size() const noexcept { return mask + 1; }
-
 private:
-    std::vector<std::vector<float>> data;
-    std::uint32_t mask = 0;
     double maxBack = 0.0;
 };
 

@@ -1,51 +1,46 @@
 #pragma once
 
 #include "MoreFxDsp.h"
+#include "processor/dsp/SampleRing.h"
 
 namespace quorvane::morefx
 {
 
-// The recent past that TIME and CHOPS replay: 12.5 s or more of both channels.
+// The recent past that TIME and CHOPS replay: 12.5 s or more of both channels. Reads are relative to the
+// write position, which wraps with the ring, so a fractional delay keeps its full precision however long
+// the session runs; nothing clamps them, as the slots never reach further back than the ring holds.
 class HistoryRing
 {
 public:
     static constexpr int maxRecorded = 1 << 30;
 
-    void prepare(double sampleRate)
-    {
-        const int size = ringSizeFor((int)(12.5 * sampleRate));
-        for (auto& ring : rings)
-            ring.assign((size_t)size, 0.0f);
-        mask = size - 1;
-    }
+    void prepare(double sampleRate) { samples.prepare(2, (uint32_t)ringSizeFor((int)(12.5 * sampleRate))); }
     void reset() noexcept
     {
-        for (auto& ring : rings)
-            clearRing(ring);
+        samples.clear();
         writeIndex = 0;
         recorded = 0;
     }
 
     void write(float left, float right) noexcept
     {
-        rings[0][(size_t)writeIndex] = left;
-        rings[1][(size_t)writeIndex] = right;
-        writeIndex = (writeIndex + 1) & mask;
+        samples.at(0, (uint64_t)writeIndex) = left;
+        samples.at(1, (uint64_t)writeIndex) = right;
+        writeIndex = (writeIndex + 1) & getMask();
         recorded = std::min(recorded + 1, maxRecorded);
     }
     // The sample `delay` samples before the write position (delay 1 is the one written last).
     float read(int channel, double delay) const noexcept
     {
-        return readRing(rings[channel], mask, writeIndex - delay);
+        return readRing(samples.channel(channel), getMask(), writeIndex - delay);
     }
 
-    int size() const noexcept { return mask + 1; }
-    int getMask() const noexcept { return mask; }
+    int size() const noexcept { return (int)samples.size(); }
+    int getMask() const noexcept { return (int)samples.getMask(); }
     int recordedCount() const noexcept { return recorded; }
 
 private:
-    std::vector<float> rings[2];
-    int mask = 15;
+    SampleRing samples;
     int writeIndex = 0;
     int recorded = 0;
 };

@@ -124,6 +124,9 @@ private:
     void regenerateOutputs(int numChannels) noexcept;
     void requestKernel(const EqSettings& s) noexcept;
     void tryAdopt(int numChannels, bool filtering) noexcept;
+    // The worker's newest design, or nullptr when there is none or it was made for another latency (then
+    // retired).
+    FirKernel* takePending() noexcept;
     void stagePending() noexcept;
     void adoptStaged(bool filtering) noexcept;
     FirKernel* kernelFor(int role) const noexcept;

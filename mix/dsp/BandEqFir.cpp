@@ -130,16 +130,22 @@ void BandEq::finishOutput(int role, int numChannels, std::vector<float>* out) no
     }
 }
 
-void BandEq::stagePending() noexcept
+FirKernel* BandEq::takePending() noexcept
 {
     FirKernel* k = pending.exchange(nullptr, std::memory_order_acq_rel);
-    if (k == nullptr)
-        return;
-    if (k->latency != latencySamples.load(std::memory_order_relaxed))
+    if (k != nullptr && k->latency != latencySamples.load(std::memory_order_relaxed))
     {
         retire(k); // designed for another phase mode or resolution
-        return;
+        return nullptr;
     }
+    return k;
+}
+
+void BandEq::stagePending() noexcept
+{
+    FirKernel* k = takePending();
+    if (k == nullptr)
+        return;
     retire(staged); // the newest design wins
     staged = k;
     partsDone[(size_t)roleStaged] = 1;
@@ -209,14 +215,9 @@ void BandEq::tryAdopt(int numChannels, bool filtering) noexcept
 {
     if (previous != nullptr || fadeLeft > 0)
         return;
-    FirKernel* k = pending.exchange(nullptr, std::memory_order_acq_rel);
+    FirKernel* k = takePending();
     if (k == nullptr)
         return;
-    if (k->latency != latencySamples.load(std::memory_order_relaxed))
-    {
-        retire(k); // designed for another phase mode or resolution
-        return;
-    }
     retire(staged); // older than this one
     staged = nullptr;
     const bool first = active == nullptr;

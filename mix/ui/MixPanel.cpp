@@ -398,16 +398,23 @@ void MixPanel::layoutModules()
     }
     homePositions.clear();
 
+    // The equaliser's and the compressor's model rows below their titles: a narrow OFF, then the models
+    // sharing the rest. Returns what lies below the row.
+    const auto placeModelRow = [this](int module, juce::OwnedArray<juce::TextButton>& buttons)
     {
-        const auto box = moduleBounds[moduleEq];
-        auto in = box.reduced(12);
+        auto in = moduleBounds[(size_t)module].reduced(12);
         cutTop(in, 26);
         auto models = cutTop(in, 28);
-        placeInModule(*eqModelButtons[0], cutLeft(models, 44).reduced(2, 0));
-        const int w = models.getWidth() / 4;
-        for (int i = 1; i < 5; ++i)
-            placeInModule(*eqModelButtons[i], cutLeft(models, w).reduced(2, 0));
+        placeInModule(*buttons[0], cutLeft(models, 44).reduced(2, 0));
+        const int w = models.getWidth() / (buttons.size() - 1);
+        for (int i = 1; i < buttons.size(); ++i)
+            placeInModule(*buttons[i], cutLeft(models, w).reduced(2, 0));
         cutTop(in, 22);
+        return in;
+    };
+
+    {
+        auto in = placeModelRow(moduleEq, eqModelButtons);
         auto knobs = cutTop(in, 96);
         placeInModule(outputKnob, cutLeft(knobs, 88).reduced(2, 0));
         placeInModule(scaleKnob, cutLeft(knobs, 88).reduced(2, 0));
@@ -424,14 +431,7 @@ void MixPanel::layoutModules()
     }
     {
         const auto box = moduleBounds[moduleComp];
-        auto in = box.reduced(12);
-        cutTop(in, 26);
-        auto models = cutTop(in, 28);
-        placeInModule(*compModelButtons[0], cutLeft(models, 44).reduced(2, 0));
-        const int w = models.getWidth() / 4;
-        for (int i = 1; i < 5; ++i)
-            placeInModule(*compModelButtons[i], cutLeft(models, w).reduced(2, 0));
-        cutTop(in, 22);
+        auto in = placeModelRow(moduleComp, compModelButtons);
         auto knobs = cutTop(in, 96);
         const int third = knobs.getWidth() / 3;
         placeInModule(amountKnob, cutLeft(knobs, third).reduced(4, 0));

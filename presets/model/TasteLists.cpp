@@ -2,6 +2,7 @@
 
 #include "PresetFieldText.h"
 #include "PresetFolder.h"
+#include "processor/FxModes.h"
 #include "services/AtomicFileWrite.h"
 #include "services/UsageStatistics.h"
 
@@ -142,13 +143,6 @@ void notePresetLoaded(const PresetData& preset)
     }
 
     usage::track("preset", preset.name + "|" + fxModeName(preset.fxMode));
-}
-
-juce::String fxModeName(int fxMode)
-{
-    static const char* const names[] = {"STUDIO",        "CHAOS",  "AFTER HOURS", "VOCAL TEXTURE", "DRUMS",
-                                        "BEAT QUORVANE", "GLITCH", "VOCAL CHAIN", "MORE FX"};
-    return fxMode >= 0 && fxMode < (int)std::size(names) ? names[fxMode] : "?";
 }
 
 } // namespace quorvane

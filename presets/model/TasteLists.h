@@ -48,7 +48,4 @@ void tickTaste();
 // store or vocal view: judges the outgoing preset, stamps this one and records the "preset" event.
 void notePresetLoaded(const PresetData& preset);
 
-// The FX mode's name in usage events; "?" for a number that is no mode.
-juce::String fxModeName(int fxMode);
-
 } // namespace quorvane

@@ -503,7 +503,8 @@ void VocalView::paintNoteEditor(juce::Graphics& g)
         double prevTime = -1.0;
         float prevPitch = -1.0f, prevTarget = -1.0f;
         const double lo = l.windowStart - 0.5, hi = l.windowStart + l.windowLength + 0.5;
-        for (const auto& pt : processor.getPitchCurve())
+        const auto curve = processor.getPitchCurve(); // held while the loop reads it
+        for (const auto& pt : *curve)
         {
             if (pt.time < lo || pt.time > hi)
             {

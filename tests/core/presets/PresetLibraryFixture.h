@@ -5,6 +5,7 @@
 #include "presets/model/TasteLists.h"
 #include "services/UsageStatistics.h"
 #include "support/TemporaryHome.h"
+#include "support/UsageEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -67,14 +68,7 @@ protected:
     }
 
     // The "preset" usage events waiting, as their details.
-    static juce::StringArray presetEvents()
-    {
-        juce::StringArray out;
-        for (const auto& q : usage::state().queue)
-            if (q.event[1].toString() == "preset")
-                out.add(q.event[2].toString());
-        return out;
-    }
+    static juce::StringArray presetEvents() { return queuedUsageEvents("preset"); }
 
     static PresetData preset(const juce::String& name, const juce::String& moves = "0 3", int fxMode = 0)
     {

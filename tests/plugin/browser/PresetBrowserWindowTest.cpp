@@ -7,6 +7,7 @@
 #include "presets/model/TasteLists.h"
 #include "presets/ui/PresetBar.h"
 #include "presets/ui/PresetGroups.h"
+#include "processor/FxModes.h"
 #include "support/WindowDriver.h"
 
 // The preset bar, the browser and the list menu in the real editor on the display, used only through

@@ -7,6 +7,7 @@
 #include "presets/model/TasteLists.h"
 #include "presets/ui/PresetBar.h"
 #include "presets/ui/PresetMenuIds.h"
+#include "processor/FxModes.h"
 #include "services/InstallationConfig.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"

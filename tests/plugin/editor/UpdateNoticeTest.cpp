@@ -1,6 +1,7 @@
 #include "NoticeFixture.h"
 
 #include "editor/UpdateNotice.h"
+#include "support/UsageEvents.h"
 #include "support/WindowClicks.h"
 
 namespace quorvane::test
@@ -20,13 +21,7 @@ news::Item release(const juce::String& version, const juce::String& url = "https
 
 juce::StringArray clickEvents()
 {
-    juce::StringArray out;
-
-    for (const auto& q : usage::state().queue)
-        if (q.event[1].toString() == "click")
-            out.add(q.event[2].toString());
-
-    return out;
+    return queuedUsageEvents("click");
 }
 
 using UpdateNoticeTest = NoticeTest;

@@ -4,6 +4,7 @@
 #include "presets/packs/CubeImageCache.h"
 #include "presets/packs/PackCatalogue.h"
 #include "presets/ui/PackStore.h"
+#include "support/UsageEvents.h"
 
 #include <memory>
 
@@ -76,14 +77,7 @@ protected:
             s.timerCallback();
     }
 
-    static juce::StringArray clicks()
-    {
-        juce::StringArray out;
-        for (const auto& q : usage::state().queue)
-            if (q.event[1].toString() == "click")
-                out.add(q.event[2].toString());
-        return out;
-    }
+    static juce::StringArray clicks() { return queuedUsageEvents("click"); }
 
     static bool hasDisplay() { return std::getenv("DISPLAY") != nullptr; }
 

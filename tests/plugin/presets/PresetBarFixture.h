@@ -7,6 +7,7 @@
 #include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TemporaryHome.h"
+#include "support/UsageEvents.h"
 #include "visuals/ThemePalette.h"
 
 #include <gtest/gtest.h>
@@ -83,14 +84,7 @@ protected:
         return block.toString();
     }
 
-    static juce::StringArray clicks()
-    {
-        juce::StringArray out;
-        for (const auto& q : usage::state().queue)
-            if (q.event[1].toString() == "click")
-                out.add(q.event[2].toString());
-        return out;
-    }
+    static juce::StringArray clicks() { return queuedUsageEvents("click"); }
 
     static bool hasDisplay() { return std::getenv("DISPLAY") != nullptr; }
 

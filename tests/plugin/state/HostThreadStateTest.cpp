@@ -1,5 +1,7 @@
 #include "presets/model/PresetData.h"
+#include "processor/FxModes.h"
 #include "support/ProcessorHarness.h"
+#include "support/SungVoice.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,62 @@ TEST(HostThreadState, SavesRestoresAndAppliesBesideTheEditorsReads)
     EXPECT_EQ(p.getPresetName(), "HOST 59");
     EXPECT_EQ(p.getVoxNotes().size(), 1u);
     EXPECT_GT(animations, 0);
+}
+
+// The vocal view captures takes and draws the pitch curve while a host thread restores states, which clear
+// it: the curve and the notes are shared between the two threads.
+TEST(HostThreadState, RestoresBesideTheVocalViewsCapturesAndCurveReads)
+{
+    test::ProcessorHarness h;
+    auto& p = *h.processor;
+    h.set("fxMode", vocalChainMode);
+    h.set("mix", 100);
+    h.playHead.playing = true;
+    h.playHead.ppq = 0.0;
+    test::SungVoice voice;
+    voice.notes = {{0.1, 0.6, 57.0}, {0.7, 1.2, 60.0}};
+    const auto sung = voice.render(h.sampleRate, 1.3);
+    juce::AudioBuffer<float> block(2, 512);
+    for (size_t offset = 0; offset + 512 <= sung.size(); offset += 512)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom(ch, 0, sung.data() + offset, 512);
+        h.process(block);
+    }
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 60; ++i)
+            {
+                p.setStateInformation(saved.getData(), (int)saved.getSize());
+                std::this_thread::yield();
+            }
+            done = true;
+        });
+
+    size_t longestCurve = 0;
+    while (!done)
+    {
+        EXPECT_GT(p.captureVoxNotes(), 0);
+        const auto curve = p.getPitchCurve();
+        double previous = -1.0e9;
+        for (const auto& point : *curve)
+        {
+            EXPECT_GE(point.time, previous); // a whole curve, never one half-replaced
+            previous = point.time;
+        }
+        longestCurve = std::max(longestCurve, curve->size());
+    }
+    host.join();
+
+    EXPECT_GT(longestCurve, 0u);
+    p.setStateInformation(saved.getData(), (int)saved.getSize());
+    EXPECT_TRUE(p.getPitchCurve()->empty());
+    EXPECT_TRUE(p.getVoxNotes().empty());
 }
 
 } // namespace

@@ -117,7 +117,7 @@ TEST(VoxHandoff, CapturingWithoutPitchHistoryChangesNothing)
     EXPECT_EQ(h.processor->captureVoxNotes(), 1);
     ASSERT_EQ(h.processor->getVoxNotes().size(), 1u);
     EXPECT_FLOAT_EQ(h.processor->getVoxNotes()[0].edit, 3.0f);
-    EXPECT_TRUE(h.processor->getPitchCurve().empty());
+    EXPECT_TRUE(h.processor->getPitchCurve()->empty());
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST(VocalChainProcessor, CaptureMakesThreeNotesOfAPlayedPhraseAndKeepsEdits)
     EXPECT_FLOAT_EQ(notes[0].edit, 1.5f);
     EXPECT_FLOAT_EQ(notes[1].edit, 0.0f);
     EXPECT_DOUBLE_EQ(notes[3].start, 20.0);
-    EXPECT_FALSE(h.processor->getPitchCurve().empty());
+    EXPECT_FALSE(h.processor->getPitchCurve()->empty());
 }
 
 TEST(VocalChainProcessor, EachChunkHandsTheTunerItsPositionTempoAndTransport)
