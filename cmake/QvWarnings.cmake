@@ -5,6 +5,10 @@ function(qv_target_warnings target)
     if(QV_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=${QV_SANITIZE} -fno-omit-frame-pointer)
         target_link_options(${target} PUBLIC -fsanitize=${QV_SANITIZE})
+        # A finding stops the program (and fails its test) whatever the run-time options say.
+        if(QV_SANITIZE MATCHES "undefined")
+            target_compile_options(${target} PRIVATE -fno-sanitize-recover=all)
+        endif()
     endif()
 endfunction()
 

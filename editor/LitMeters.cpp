@@ -5,6 +5,7 @@
 #include "visuals/ThemePalette.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace quorvane
 {
@@ -33,8 +34,10 @@ void sketchOutline(juce::Graphics& g, juce::Rectangle<float> r, float thickness,
 
 int sketchSeed(int i, float a, float b, float w, int salt)
 {
-    return (i * salt) ^ (juce::roundToInt(a) * 19349663) ^ (juce::roundToInt(b) * 73856093) ^
-           (juce::roundToInt(w) * 83492791);
+    // Unsigned: the products wrap, which in int arithmetic would be undefined.
+    const auto u = [](int v) { return (uint32_t)v; };
+    return (int)((u(i) * u(salt)) ^ (u(juce::roundToInt(a)) * 19349663u) ^
+                 (u(juce::roundToInt(b)) * 73856093u) ^ (u(juce::roundToInt(w)) * 83492791u));
 }
 } // namespace
 

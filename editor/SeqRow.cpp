@@ -6,6 +6,8 @@
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
 
+#include <cstdint>
+
 namespace quorvane
 {
 
@@ -90,7 +92,9 @@ void SeqRow::paintCell(juce::Graphics& g, int i, int code, bool current, juce::R
     {
     case sketchTheme:
     {
-        const int seed = (juce::roundToInt(x) * 73856093) ^ 58048989 ^ (juce::roundToInt(w) * 83492791) ^ i;
+        // Unsigned: the products wrap, which in int arithmetic would be undefined.
+        const int seed = (int)(((uint32_t)juce::roundToInt(x) * 73856093u) ^ 58048989u ^
+                               ((uint32_t)juce::roundToInt(w) * 83492791u) ^ (uint32_t)i);
         const juce::Rectangle<float> inner(x + 2.0f, 5.0f, juce::jmax(w - 4.0f, 0.0f),
                                            juce::jmax(h - 4.0f, 0.0f));
         if (current)

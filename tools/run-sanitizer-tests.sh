@@ -11,8 +11,12 @@
 #   host:          the processor's fields shared with host threads: state and presets used from a second
 #                  thread beside the editor timer's reads (the processor alone, then with a real editor and
 #                  its timer running), and the move history beside the render;
-#   all:           every test binary through CTest (address means AddressSanitizer with
-#                  UndefinedBehaviorSanitizer and leak detection here); the window tests need a display.
+#   all:           every test through CTest: the four test binaries, the VST3 end to end and the standalone's
+#                  start-and-quit (address means AddressSanitizer with UndefinedBehaviorSanitizer and leak
+#                  detection here; the standalone quits normally so that its leak check runs); the window
+#                  tests need a display.
+# Any finding ends its program with a failure: AddressSanitizer halts on the first error, undefined
+# behaviour is built without recovery (cmake/QvWarnings.cmake) and halts by its options too.
 # Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor|video|host|all]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -39,7 +43,7 @@ cmake --build "$build" --target "$target" --parallel "${QV_JOBS:-8}"
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan-juce.supp" ASAN_OPTIONS="halt_on_error=1:detect_leaks=$leaks" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 if [ "$suite" = all ]; then
-    (cd "$build" && ctest --output-on-failure --parallel "${QV_JOBS:-8}" --timeout 900 -E '^standalone')
+    (cd "$build" && ctest --output-on-failure --parallel "${QV_JOBS:-8}" --timeout 900)
 else
     "$build/tests/$target" --gtest_filter="$filter"
 fi

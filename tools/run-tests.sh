@@ -13,7 +13,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/run-sanitizer-tests.sh" thread host
 build="${QV_BUILD_DIR:-$root/build}"
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-# The editor tests once more under AddressSanitizer with leak detection (build-asan).
+# Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer with leak detection, the
+# editor, window, VST3 and standalone tests included (build-asan).
 QV_SANITIZER_BUILD_DIR="${QV_ASAN_BUILD_DIR:-$root/build-asan}" QV_JOBS="$(nproc)" \
-    "${display[@]}" "$root/tools/run-sanitizer-tests.sh" address editor
+    "${display[@]}" "$root/tools/run-sanitizer-tests.sh" address all
 (cd "$build" && "${display[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 600)

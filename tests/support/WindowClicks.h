@@ -42,6 +42,19 @@ public:
         juce::ModifierKeys::currentModifiers = {};
     }
 
+    // A press held until release(), for what goes on while the button is down.
+    void press(juce::Point<float> local)
+    {
+        send(local, juce::ModifierKeys());
+        send(local, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void release(juce::Point<float> local)
+    {
+        send(local, juce::ModifierKeys());
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
     void doubleClick(juce::Point<float> local)
     {
         click(local);

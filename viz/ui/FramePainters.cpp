@@ -307,7 +307,7 @@ void FrameRenderer::paintVitals(juce::Graphics& g, juce::Rectangle<float> area, 
     const auto tempo = juce::String(bpm);
     const auto tempoFont = fonts.caption(150.0f, 0.0f);
     drawShadowedText(g, tempo, right - 40.0f - tempoFont.getStringWidthFloat(tempo), area.getY() + 230.0f,
-                     tempoFont, pal.highlight, hotColour, 26, false);
+                     tempoFont, pal.highlight, hotColour, 26, false, &tempoShadow);
 
     const float e = area.getY() + 290.0f;
     g.setColour(hotColour.withAlpha((juce::uint8)15));

@@ -59,6 +59,12 @@ void FrameRenderer::setCaptions(const Captions& newCaptions)
     overlayDirty = true;
 }
 
+void FrameRenderer::setMakerWebsite(const juce::String& address)
+{
+    makerWebsite = address;
+    overlayDirty = true;
+}
+
 void FrameRenderer::resetState()
 {
     lastTime = -1e9;
@@ -72,6 +78,7 @@ void FrameRenderer::resetState()
     waterfallRefDb = 0.0;
     waterfallReady = false;
     waterfallRows.clear();
+    tempoShadow = {};
 }
 
 juce::StringArray FrameRenderer::wrapCaption(const juce::String& text, const juce::Font& font, float maxWidth)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameText.h"
 #include "VideoStyles.h"
 #include "viz/analysis/AudioAnalysis.h"
 
@@ -52,6 +53,8 @@ public:
     virtual ~FrameRenderer() = default;
 
     void setCaptions(const Captions& newCaptions);
+    // The maker's web address in the footer; empty leaves it out.
+    void setMakerWebsite(const juce::String& address);
 
     // Clears the painters' history; style, captions and the overlay stay.
     void resetState();
@@ -90,6 +93,7 @@ public:
     double waterfallRefDb = 0.0;
     bool waterfallReady = false;
     std::map<int, std::vector<juce::uint8>> waterfallRows;
+    ShadowCache tempoShadow; // the vitals' tempo number
 
 protected:
     // Draws the visualisation of `style` (rows 0 to 6; anything else the last row's) inside area.

@@ -25,8 +25,51 @@ void drawTextLine(juce::Graphics& g, const juce::String& text, float x, float y,
     g.fillPath(path);
 }
 
+namespace
+{
+
+// juce::DropShadow::drawForPath, with its blurred image kept. The shadow is drawn in the area of the
+// path's bounds grown by the radius and a pixel, cut by the clip grown the same; only an area the clip
+// does not cut is kept, since the blur of a cut area would be made in the same size below.
+void drawShadow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
+                ShadowCache* cache)
+{
+    const juce::DropShadow dropShadow(colour, radius, {});
+    if (cache == nullptr)
+    {
+        dropShadow.drawForPath(g, path);
+        return;
+    }
+    const auto whole = path.getBounds().getSmallestIntegerContainer().expanded(radius + 1);
+    const auto area = whole.getIntersection(g.getClipBounds().expanded(radius + 1));
+    if (area != whole)
+    {
+        dropShadow.drawForPath(g, path);
+        return;
+    }
+    if (area.getWidth() <= 2 || area.getHeight() <= 2)
+        return;
+    if (!cache->shadow.isValid() || cache->area != area || cache->radius != radius || cache->path != path)
+    {
+        // A white shadow alone in an image of exactly that area: its alpha is the blurred path.
+        juce::Image shadow(juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true,
+                           juce::SoftwareImageType());
+        {
+            juce::Graphics alone(shadow);
+            alone.setOrigin(-area.getPosition());
+            juce::DropShadow(juce::Colours::white, radius, {}).drawForPath(alone, path);
+        }
+        *cache = {path, area, radius, shadow};
+    }
+    g.setColour(colour);
+    g.drawImageAt(cache->shadow, area.getX(), area.getY(), true);
+}
+
+} // namespace
+
 void drawShadowedText(juce::Graphics& g, const juce::String& text, float x, float y, const juce::Font& font,
-                      juce::Colour fillColour, juce::Colour shadowColour, int shadowRadius, bool centred)
+                      juce::Colour fillColour, juce::Colour shadowColour, int shadowRadius, bool centred,
+                      ShadowCache* cache)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText(font, text, x, y);
@@ -41,7 +84,7 @@ void drawShadowedText(juce::Graphics& g, const juce::String& text, float x, floa
     glyphs.createPath(path);
     if (path.isEmpty())
         return;
-    juce::DropShadow(shadowColour.withAlpha((juce::uint8)204), shadowRadius, {}).drawForPath(g, path);
+    drawShadow(g, path, shadowColour.withAlpha((juce::uint8)204), shadowRadius, cache);
     g.setColour(fillColour);
     g.fillPath(path);
 }

@@ -95,6 +95,7 @@ VideoPanel::VideoPanel(QuorvaneProcessor& p, std::function<void()> close)
 
     const auto config = services::InstallationConfig::load();
     makerWebsite = config.makerWebsite();
+    previewRenderer.setMakerWebsite(makerWebsite); // the preview shows the footer the video will have
     instagramRoot = config.shareInstagram();
     tiktokRoot = config.shareTikTok();
     youtubeRoot = config.shareYouTube();
@@ -207,6 +208,8 @@ void VideoPanel::applyThemeColours()
         field->setColour(juce::TextEditor::focusedOutlineColourId, themeColour(1));
         field->setColour(juce::TextEditor::textColourId, uiColour(3));
         field->setColour(juce::CaretComponent::caretColourId, uiColour(3));
+        // The empty text is dim in the theme in force, not the one the panel opened in.
+        field->setTextToShowWhenEmpty(field->getTextToShowWhenEmpty(), uiColour(4));
         field->setFont(font);
         field->applyFontToAllText(font, true);
     }
@@ -558,7 +561,12 @@ void VideoPanel::cancel()
 {
     if (job != nullptr)
     {
+        // A job that finished before this tick could collect it has left its video behind: a cancelled
+        // export never stays on disk, whichever side of its last frame the click came.
         job->signalThreadShouldExit();
+        job->waitForThreadToExit(-1);
+        if (job->ok.load())
+            job->outputFile.deleteFile();
         job.reset();
     }
     state = Idle;

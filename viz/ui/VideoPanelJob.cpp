@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace quorvane
 {
@@ -15,7 +18,77 @@ namespace quorvane
 namespace
 {
 const char* const cancelledText = "Cancelled.";
-}
+
+// Draws the frames of a video in order on a thread of its own, one frame ahead of the writer, into two
+// canvases taken in turn: while the writer encodes frame j the next one is drawn. The renderer and the
+// analysis are used by the drawing thread only while it runs. Frame j's canvas stays untouched from
+// `next (j)` until the following call of `next`.
+class FramesAhead
+{
+public:
+    FramesAhead(viz::FrameRenderer& r, viz::AudioAnalysis& a, int frameCount)
+        : renderer(r), analysis(a), frames(frameCount)
+    {
+        for (auto& canvas : canvases)
+            canvas = juce::Image(juce::Image::ARGB, viz::frameWidth, viz::frameHeight, false,
+                                 juce::SoftwareImageType());
+        if (frames > 0)
+            drawer = std::thread([this] { drawAll(); });
+    }
+
+    ~FramesAhead()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        if (drawer.joinable())
+            drawer.join();
+    }
+
+    // The writer's thread: frame j, once drawn; the writer is done with every earlier frame.
+    const juce::Image& next(int j)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        released = j - 1;
+        changed.notify_all();
+        changed.wait(guard, [&] { return drawn >= j; });
+        return canvases[j % 2];
+    }
+
+private:
+    void drawAll()
+    {
+        for (int k = 0; k < frames; ++k)
+        {
+            {
+                // Canvas k % 2 last held frame k - 2: wait until the writer has taken frame k - 1.
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return stopping || released >= k - 2; });
+                if (stopping)
+                    return;
+            }
+            renderer.renderInto(canvases[k % 2], analysis, k / 30.0, (float)k / (float)frames);
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                drawn = k;
+            }
+            changed.notify_all();
+        }
+    }
+
+    viz::FrameRenderer& renderer;
+    viz::AudioAnalysis& analysis;
+    const int frames;
+    juce::Image canvases[2];
+    std::mutex lock;
+    std::condition_variable changed;
+    int drawn = -1, released = -1;
+    bool stopping = false;
+    std::thread drawer;
+};
+} // namespace
 
 VideoPanel::Job::Job(juce::File file, std::vector<float> l, std::vector<float> r, double rate, double tempo,
                      double origin, int styleRow, viz::Captions texts, juce::String website,
@@ -100,26 +173,27 @@ void VideoPanel::Job::run()
     renderer.overlayDirty = true;
     renderer.setCaptions(captions);
 
-    juce::Image canvas(juce::Image::ARGB, viz::frameWidth, viz::frameHeight, false,
-                       juce::SoftwareImageType());
     const int frames = (int)outLeft.size() / samplesPerFrame;
     bool cancelled = false, failed = false;
-    for (int j = 0; j < frames; ++j)
     {
-        if (threadShouldExit())
+        FramesAhead ahead(renderer, *analysis, frames);
+        for (int j = 0; j < frames; ++j)
         {
-            cancelled = true;
-            break;
+            if (threadShouldExit())
+            {
+                cancelled = true;
+                break;
+            }
+            const auto& canvas = ahead.next(j);
+            const auto offset = (size_t)j * samplesPerFrame;
+            if (!writer->addAudio(outLeft.data() + offset, outRight.data() + offset, samplesPerFrame) ||
+                !writer->addFrame(canvas))
+            {
+                failed = true;
+                break;
+            }
+            progress.store((float)(j + 1) / (float)frames);
         }
-        renderer.renderInto(canvas, *analysis, j / 30.0, (float)j / (float)frames);
-        const auto offset = (size_t)j * samplesPerFrame;
-        if (!writer->addAudio(outLeft.data() + offset, outRight.data() + offset, samplesPerFrame) ||
-            !writer->addFrame(canvas))
-        {
-            failed = true;
-            break;
-        }
-        progress.store((float)(j + 1) / (float)frames);
     }
 
     bool finished = false;

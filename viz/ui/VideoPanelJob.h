@@ -16,8 +16,9 @@ namespace quorvane
 {
 
 // One finished recording becomes an MP4 on the "QUORVANE video" thread: the sound is analysed, resampled
-// to 48 kHz and faded, and for every 1/30 s a frame is rendered and written after its sound. The panel
-// polls `progress`, `done` and `ok`, and reads `error` and `outputFile` once `done` is true.
+// to 48 kHz and faded, and for every 1/30 s a frame is rendered and written after its sound (each frame is
+// drawn on a second thread while the writer encodes the one before). The panel polls `progress`, `done`
+// and `ok`, and reads `error` and `outputFile` once `done` is true.
 //
 // Whatever ends the job, no file is left under `outputFile` unless the video was finished and no exit
 // was requested before `done`.

@@ -231,6 +231,9 @@ TEST_F(PackCatalogueFetchTest, FailuresAreRetriedByTheNextRequestAndEmptySuccess
         {"endless", endless, true},
     };
 
+    // Only a guard against a hang: reading the endless answer up to its cap is slow under the
+    // sanitizers on a loaded machine.
+    constexpr int answerWaitMs = 60000;
     for (const auto& c : cases)
     {
         packs::releasePackCatalogue();
@@ -246,7 +249,7 @@ TEST_F(PackCatalogueFetchTest, FailuresAreRetriedByTheNextRequestAndEmptySuccess
 
         std::vector<Answer> answers;
         packs::loadCatalogue(recorder(answers, "one"));
-        ASSERT_TRUE(pumpMessagesUntil([&] { return !answers.empty(); }, 20000)) << c.name;
+        ASSERT_TRUE(pumpMessagesUntil([&] { return !answers.empty(); }, answerWaitMs)) << c.name;
         EXPECT_EQ(answers[0].obtained, c.obtained) << c.name;
         EXPECT_TRUE(answers[0].packs.empty()) << c.name;
 
@@ -254,7 +257,7 @@ TEST_F(PackCatalogueFetchTest, FailuresAreRetriedByTheNextRequestAndEmptySuccess
         const auto before = server.requestCount();
         packs::loadCatalogue(recorder(answers, "two"));
         EXPECT_EQ(answers.size(), c.obtained ? 2u : 1u) << c.name;
-        ASSERT_TRUE(pumpMessagesUntil([&] { return answers.size() == 2; }, 20000)) << c.name;
+        ASSERT_TRUE(pumpMessagesUntil([&] { return answers.size() == 2; }, answerWaitMs)) << c.name;
         pumpMessagesFor(20);
         EXPECT_EQ(server.requestCount(), before + (c.obtained || !c.answer.has_value() ? 0u : 1u)) << c.name;
     }

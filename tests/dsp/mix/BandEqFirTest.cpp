@@ -295,7 +295,10 @@ TEST(FirWorker, EndlessRedesignsNeverAllocateOnTheAudioThreadAndLeakNothing)
             const FirKernel* last = rig.eq->getActiveKernel();
             {
                 test::AllocationGuard guard;
-                for (int i = 0; i < 3000; ++i)
+                // The designs run on a low-priority worker: on a loaded machine (or under the sanitizers)
+                // it may finish fewer of them in the first 3,000 chunks, so the chunks go on until it has.
+                const auto wantsAdoptions = [&] { return mode != zeroLatency && adopted <= 2; };
+                for (int i = 0; i < 3000 || (wantsAdoptions() && i < 60000); ++i)
                 {
                     rig.settings.bands[0].gainDb = (float)(i % 24) - 12.0f;
                     test::fillNoise(chunk, 0.2f, i);

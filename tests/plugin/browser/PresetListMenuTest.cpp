@@ -56,6 +56,8 @@ const Line* lineStartingWith(const std::vector<Line>& lines, const juce::String&
             return &line;
     return nullptr;
 }
+// The line points into the list: a temporary list would leave it dangling.
+const Line* lineStartingWith(std::vector<Line>&& lines, const juce::String& start) = delete;
 
 // The sizes of the columns of a submenu, counting its items (not headers).
 std::vector<int> columnsOf(const juce::PopupMenu& menu)
@@ -283,11 +285,13 @@ TEST_F(PresetListMenuTest, TheCurrentPresetIsTickedWhereverItIsListed)
     EXPECT_EQ(tickedIn(lineStartingWith(lines, star), "Cubie Tape"), 1);
     const auto* lofi = lineStartingWith(lines, "LO-FI + VINTAGE");
     EXPECT_TRUE(lofi->ticked);
-    EXPECT_TRUE(lineStartingWith(linesOf(*lofi->subMenu), "MAKE IT DUSTY")->ticked);
-    EXPECT_EQ(tickedIn(lineStartingWith(linesOf(*lofi->subMenu), "MAKE IT DUSTY"), "Cubie Tape"), 1);
+    const auto lofiLines = linesOf(*lofi->subMenu);
+    EXPECT_TRUE(lineStartingWith(lofiLines, "MAKE IT DUSTY")->ticked);
+    EXPECT_EQ(tickedIn(lineStartingWith(lofiLines, "MAKE IT DUSTY"), "Cubie Tape"), 1);
     // The user copy is ticked too, but its category is not the current entry's.
     const auto* mine = lineStartingWith(lines, "MY PRESETS + FOLDERS");
-    const auto* twins = lineStartingWith(linesOf(*mine->subMenu), "TWINS");
+    const auto mineLines = linesOf(*mine->subMenu);
+    const auto* twins = lineStartingWith(mineLines, "TWINS");
     EXPECT_FALSE(twins->ticked);
     EXPECT_FALSE(mine->ticked);
     EXPECT_EQ(tickedIn(twins, "Cubie Tape"), 1);
@@ -298,7 +302,8 @@ TEST_F(PresetListMenuTest, TheCurrentPresetIsTickedWhereverItIsListed)
     lines = linesOf(menu);
     const auto* vocals = lineStartingWith(lines, "VOCALS");
     EXPECT_TRUE(vocals->ticked); // through its category, POP VOCAL CHAIN
-    const auto* mains = lineStartingWith(linesOf(*vocals->subMenu), "ALL VOCAL MAINS");
+    const auto vocalLines = linesOf(*vocals->subMenu);
+    const auto* mains = lineStartingWith(vocalLines, "ALL VOCAL MAINS");
     EXPECT_TRUE(mains->ticked);
     EXPECT_EQ(tickedIn(mains, "Clean Pop Lead"), 1);
 }

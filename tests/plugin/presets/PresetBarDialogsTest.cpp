@@ -112,6 +112,19 @@ protected:
         if (!hasDisplay())
             GTEST_SKIP() << "no display";
         PresetBarDialogsTest::SetUp();
+        parkPointer();
+    }
+
+    // An open menu follows the display's real pointer on its own timer: where the pointer rests on a
+    // menu, the item under it is highlighted a moment after the menu opens, in place of the one the keys
+    // chose. The pointer waits in the display's far corner, away from the bar and its menus.
+    static void parkPointer()
+    {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE(display, nullptr);
+        const auto corner = display->totalArea.getBottomRight() - juce::Point<int>(1, 1);
+        juce::Desktop::setMousePosition(corner);
+        pumpMessagesUntil([corner] { return juce::Desktop::getMousePosition() == corner; }, 1000);
     }
 };
 

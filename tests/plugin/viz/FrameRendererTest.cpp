@@ -1,5 +1,7 @@
 #include "viz/ui/FrameRenderer.h"
+#include "StyleFixtures.h"
 #include "viz/ui/FrameText.h"
+#include "viz/ui/PainterOps.h"
 #include "viz/ui/VideoStyles.h"
 
 #include <gtest/gtest.h>
@@ -523,6 +525,39 @@ TEST(FrameText, ShadowedTextCentresItsInk)
     EXPECT_NEAR((minX + maxX) / 2.0, 300.0, 6.0);
     const auto font = FrameFonts{}.caption(60.0f, 0.0f);
     EXPECT_NEAR((minY + maxY) / 2.0, 120.0 - font.getAscent() + font.getHeight() / 2.0, 2.0);
+}
+
+TEST(FrameText, KeptShadowDrawsTheSamePixels)
+{
+    struct Case
+    {
+        const char* text;
+        float scale;
+        juce::Rectangle<float> clip;
+    };
+    // Export and preview scales, a changed text, and a clip that cuts into the shadow (nothing is kept).
+    const Case cases[] = {{"120", 1.0f, {0, 0, 600, 300}},
+                          {"120", 439.0f / 1080.0f, {0, 0, 600, 300}},
+                          {"97", 878.0f / 1080.0f, {0, 0, 600, 300}},
+                          {"97", 878.0f / 1080.0f, {40, 0, 560, 300}},
+                          {"120", 1.0f, {0, 0, 260, 300}}};
+    const auto font = FrameFonts{}.caption(150.0f, 0.0f);
+    auto draw = [&](const Case& c, ShadowCache* cache)
+    {
+        juce::Image image(juce::Image::ARGB, 600, 300, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(c.scale));
+        g.reduceClipRegion(c.clip.toNearestInt());
+        g.fillAll(juce::Colour(0xff101820));
+        drawShadowedText(g, c.text, 120.0f, 200.0f, font, juce::Colours::white, hotColour, 26, false, cache);
+        return image;
+    };
+    ShadowCache cache;
+    for (const auto& c : cases)
+        for (int pass = 0; pass < 2; ++pass) // the second pass draws the kept shadow
+            EXPECT_TRUE(test::sameImage(draw(c, &cache), draw(c, nullptr)))
+                << c.text << " at " << c.scale << ", clip " << c.clip.toString() << ", pass " << pass;
+    EXPECT_TRUE(cache.shadow.isValid());
 }
 
 TEST(FrameText, EaseInOutCubic)

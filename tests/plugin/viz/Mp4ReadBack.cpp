@@ -36,8 +36,29 @@ struct Decoder
     }
 };
 
-void takeVideoFrame(const AVFrame* frame, const AVStream* stream, Mp4Contents::Video& video)
+// A decoded 4:2:0 picture as RGB, each chroma sample shared by its 2 × 2 pixels.
+juce::Image toRgb(const AVFrame* frame)
 {
+    juce::Image image(juce::Image::ARGB, frame->width, frame->height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < frame->height; ++y)
+    {
+        const auto* luma = frame->data[0] + y * frame->linesize[0];
+        const auto* cb = frame->data[1] + (y / 2) * frame->linesize[1];
+        const auto* cr = frame->data[2] + (y / 2) * frame->linesize[2];
+        for (int x = 0; x < frame->width; ++x)
+            pixels.setPixelColour(x, y, yuvToRgb709(luma[x], cb[x / 2], cr[x / 2]));
+    }
+    return image;
+}
+
+void takeVideoFrame(const AVFrame* frame, const AVStream* stream, Mp4Contents::Video& video,
+                    const std::vector<int>& keepPictures)
+{
+    const int index = (int)video.frameTimes.size();
+    if (frame->format == AV_PIX_FMT_YUV420P &&
+        std::find(keepPictures.begin(), keepPictures.end(), index) != keepPictures.end())
+        video.pictures[index] = toRgb(frame);
     video.frameTimes.push_back(seconds(frame->best_effort_timestamp, stream->time_base));
     double sum = 0.0;
     for (int y = 0; y < frame->height; y += 8)
@@ -63,7 +84,7 @@ void takeAudioFrame(const AVFrame* frame, const AVStream* stream, Mp4Contents::A
 
 } // namespace
 
-Mp4Contents readMp4(const juce::File& file)
+Mp4Contents readMp4(const juce::File& file, const std::vector<int>& keepPictures)
 {
     Mp4Contents out;
     AVFormatContext* format = nullptr;
@@ -129,7 +150,7 @@ Mp4Contents readMp4(const juce::File& file)
                 return;
             }
             if (index == videoIndex)
-                takeVideoFrame(frame, format->streams[index], out.video);
+                takeVideoFrame(frame, format->streams[index], out.video, keepPictures);
             else
                 takeAudioFrame(frame, format->streams[index], out.audio);
             av_frame_unref(frame);

@@ -2,13 +2,15 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <map>
 #include <vector>
 
 namespace quorvane::test
 {
 
 // What FFmpeg reads back from an .mp4: its streams, every decoded picture's time and mean luma, the
-// centre pixel of each picture, and the decoded sound with the time of its first sample.
+// centre pixel of each picture, the pictures asked for as RGB images, and the decoded sound with the
+// time of its first sample.
 struct Mp4Contents
 {
     bool opened = false;
@@ -34,6 +36,7 @@ struct Mp4Contents
             int y, u, v;
         };
         std::vector<Yuv> centre;
+        std::map<int, juce::Image> pictures; // by decoded picture index, opaque RGB
     } video;
 
     struct Audio
@@ -48,7 +51,8 @@ struct Mp4Contents
     } audio;
 };
 
-Mp4Contents readMp4(const juce::File& file);
+// keepPictures: indices (in decoding output order, which is display order) of the pictures to convert.
+Mp4Contents readMp4(const juce::File& file, const std::vector<int>& keepPictures = {});
 
 // BT.709 limited-range Y'CbCr to 8-bit RGB.
 juce::Colour yuvToRgb709(int y, int u, int v);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/QuorvaneEditor.h"
+#include "plugin/visuals/CubeViewFixture.h"
 #include "presets/model/PresetFile.h"
 #include "presets/model/TasteLists.h"
 #include "services/SettingsStore.h"
@@ -75,12 +76,19 @@ protected:
 
     void click(juce::Rectangle<int> r) { mouse->click(at(r)); }
 
-    // Lets the view's timer run.
-    void tick() { pumpMessagesFor(80); }
+    // Lets the view's timer run: a shown view and the processor agree on the chain after its tick, however
+    // late a loaded machine runs it.
+    void tick()
+    {
+        if (editor != nullptr && editor->vocalView != nullptr && view().isVisible())
+            pumpMessagesUntil([&] { return view().getVoxString() == h.processor->getVoxString(); }, 3000);
+        pumpMessagesFor(80);
+    }
 
     juce::String sent() const { return h.processor->getVoxString(); }
     juce::String sentValue(const juce::String& key) const { return vox::getVoxValue(sent(), key); }
 
+    // The chain set by something other than the view, then taken up by the view.
     void setChain(const juce::String& text)
     {
         h.processor->setVoxString(text);
@@ -104,17 +112,11 @@ protected:
         return out;
     }
 
-    void screenshot(const juce::String& name)
+    // The editor's window as shown, saved to the artefact folder (QV_ARTEFACT_DIR).
+    bool screenshot(const juce::String& name)
     {
-        const char* dir = std::getenv("QV_ARTEFACT_DIR");
-        if (dir == nullptr)
-            return;
-        const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
-        auto file = juce::File(juce::String(dir)).getChildFile("vocal-view-" + name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        return saveArtefact(editor->createComponentSnapshot(editor->getLocalBounds()),
+                            "vocal-view-" + name + ".png");
     }
 
     static juce::File presetsRoot() { return temporaryHome().getChildFile("Music/QUORVANE/Presets"); }

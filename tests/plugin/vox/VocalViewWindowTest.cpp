@@ -347,6 +347,50 @@ TEST_F(VocalViewWindowTest, LayerKnobsCreateSilentLayersAndWriteWholeSemitones)
     EXPECT_EQ(written, std::round(written));
 }
 
+TEST_F(VocalViewWindowTest, LayerPitchesAreWrittenAsTheNearestSemitoneWithHalvesToEven)
+{
+    auto& v = open();
+    setChain("tune=1");
+    click(v.layersButton);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return v.getOpenPopout() != nullptr; }, 2000));
+    pumpMessagesFor(50);
+    auto* panel = v.getOpenPopout()->getChildComponent(0);
+    auto* pitch = dynamic_cast<VocalView::Knob*>(panel->getChildComponent(0));
+    auto* level = dynamic_cast<VocalView::Knob*>(panel->getChildComponent(1));
+    // An audible layer 1, so its pitch is kept in the chain.
+    const auto l = centreOf(*level);
+    mouse->drag(l, {l.translated(0, -40)});
+    const auto p = centreOf(*pitch);
+    struct Case
+    {
+        float down;               // pixels dragged down from the default 12 (250 px span the 48 semitones)
+        std::vector<float> turns; // then small wheel turns, to land exactly on a half
+        double value;
+        int written;
+    };
+    for (const Case& c : {Case{23.9375f, {}, 7.404, 7}, Case{23.4375f, {}, 7.5, 8},
+                          Case{28.625f, {-0.0005555555690079927f, 1.3452449224016227e-11f}, 6.5, 6}})
+    {
+        SCOPED_TRACE(c.value);
+        mouse->click(p, juce::ModifierKeys(juce::ModifierKeys::altModifier));
+        ASSERT_EQ(pitch->getValue(), 12.0);
+        mouse->drag(p, {p.translated(0, c.down)});
+        for (const float turn : c.turns)
+            mouse->wheel(p, 0.0f, turn);
+        if (c.written == 7)
+        {
+            ASSERT_NEAR(pitch->getValue(), c.value, 1.0e-6);
+        }
+        else
+        {
+            ASSERT_EQ(pitch->getValue(), c.value);
+        }
+        tick();
+        EXPECT_EQ(v.getVoxParams().layers.at(0).pitch, (float)c.written);
+        EXPECT_TRUE(sentValue("layers").startsWith(juce::String(c.written) + ":")) << sentValue("layers");
+    }
+}
+
 TEST_F(VocalViewWindowTest, AnOpenPopOutGoesWithTheEditorAndTheNextEditorTakesItsFirstClick)
 {
     auto& v = open();
@@ -624,8 +668,7 @@ TEST_F(VocalViewWindowTest, LivePitchFreezesOnceWhenTheHostStops)
     screenshot("live-arcade");
     h.playHead.playing = false;
     play(std::vector<float>(4800, 0.0f));
-    tick();
-    EXPECT_TRUE(v.isPitchFrozen());
+    EXPECT_TRUE(pumpMessagesUntil([&] { return v.isPitchFrozen(); }, 3000));
     screenshot("paused-arcade");
     for (int theme : {themeVector, themeSlate})
     {
@@ -644,6 +687,53 @@ TEST_F(VocalViewWindowTest, LivePitchFreezesOnceWhenTheHostStops)
         dynamic_cast<juce::CallOutBox*>(v.getOpenPopout())->dismiss();
         ASSERT_TRUE(pumpMessagesUntil([&] { return v.getOpenPopout() == nullptr; }, 2000));
     }
+}
+
+TEST_F(VocalViewWindowTest, ScreenshotsOfLiveAndEditInVectorAndSlate)
+{
+    auto& v = open();
+    setChain("tune=1;speed=0;human=0;key=9;scale=1;auto=0");
+    SungVoice voice;
+    voice.notes = {{0.1, 1.2, 57.0}, {1.3, 2.1, 60.4}, {2.2, 3.0, 64.0}};
+    h.playHead.playing = true;
+    play(voice.render(rate, 3.2));
+    tick();
+    ASSERT_FALSE(v.isPitchFrozen());
+    std::map<int, juce::Image> live;
+    for (int theme : {themeVector, themeSlate})
+    {
+        applyThemePalette(theme);
+        pumpMessagesFor(200);
+        live[theme] = v.createComponentSnapshot(v.pitchArea);
+        EXPECT_TRUE(screenshot(juce::String("live-") + (theme == themeVector ? "vector" : "slate")));
+    }
+
+    applyThemePalette(themeArcade);
+    tick();
+    h.playHead.playing = false;
+    play(std::vector<float>(512, 0.0f));
+    click(v.editButton);
+    ASSERT_TRUE(h.processor->voxEditMode);
+    const auto notes = h.processor->getVoxNotes();
+    ASSERT_FALSE(notes.empty());
+    const auto layout = v.pitchLayout();
+    const auto& n = notes.back();
+    const juce::Point<float> on(layout.xOf(0.5 * (n.start + n.end)), layout.yOf(n.note));
+    mouse->drag(at(on), {at(on.translated(0, -2 * layout.rowHeight))});
+    ASSERT_FLOAT_EQ(h.processor->getVoxNotes().back().edit, 2.0f);
+    for (int theme : {themeVector, themeSlate})
+    {
+        applyThemePalette(theme);
+        pumpMessagesFor(200);
+        EXPECT_TRUE(screenshot(juce::String("edit-") + (theme == themeVector ? "vector" : "slate")));
+    }
+    // The looks differ: the palettes reached the drawing.
+    int differing = 0;
+    for (int y = 0; y < live[themeVector].getHeight(); y += 4)
+        for (int x = 0; x < live[themeVector].getWidth(); x += 4)
+            differing += live[themeVector].getPixelAt(x, y) != live[themeSlate].getPixelAt(x, y);
+    EXPECT_GT(differing, 1000);
+    applyThemePalette(themeArcade);
 }
 
 } // namespace
