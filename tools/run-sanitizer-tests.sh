@@ -9,7 +9,8 @@
 #                  with leak detection; they need a display for their window tests, which skip without one;
 #   video:         the video export job against the message thread (its typefaces, cancel and teardown);
 #   host:          the processor's fields shared with host threads: state and presets used from a second
-#                  thread beside the editor timer's reads, and the move history beside the render;
+#                  thread beside the editor timer's reads (the processor alone, then with a real editor and
+#                  its timer running), and the move history beside the render;
 #   all:           every test through CTest: the four test binaries, the VST3 end to end and the standalone's
 #                  start-and-quit (address means AddressSanitizer with UndefinedBehaviorSanitizer and leak
 #                  detection here; the standalone quits normally so that its leak check runs); the window
@@ -25,7 +26,7 @@ case "$suite" in
     dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*:VoxEngineThreads.*:AnalyserRing.*:FirWorker.*:FirEqualiser.Switching*:FirEqualiser.Offline*' leaks=0 ;;
     editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*:PackStore*:EqGraph*:MixPanel*:EqMatch*' leaks=1 ;;
     video) target=qv_tests_plugin filter='VideoJobFonts.*:VideoJob.Cancel*:VideoJob.Destroying*:VideoJob.MessageLoop*' leaks=0 ;;
-    host) target=qv_tests_plugin filter='HostThreadState.*:MoveHistory.MovesRecorded*' leaks=0 ;;
+    host) target=qv_tests_plugin filter='HostThreadState.*:EditorTest.HostThread*:MoveHistory.MovesRecorded*' leaks=0 ;;
     all) target=all filter='' leaks=1 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;
 esac

@@ -1,6 +1,7 @@
 #include "LayerReverbBus.h"
 
 #include "LayerRing.h"
+#include "processor/dsp/Lcg48.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ void LayerReverbBus::buildImpulseResponse()
     impulse.setSize(2, predelay + tail);
     impulse.clear();
 
-    LayerNoise48 noise{5}; // one generator through both channels
+    Lcg48 noise{5}; // one generator through both channels
     for (int ch = 0; ch < 2; ++ch)
     {
         juce::dsp::IIR::Filter<float> first, second;
@@ -87,7 +88,7 @@ void LayerReverbBus::buildImpulseResponse()
         double energy = 0.0;
         for (int j = 0; j < tail; ++j)
         {
-            const double n = (2.0 * noise.next() - 1.0) * 1.732;
+            const double n = (2.0 * noise.nextDouble() - 1.0) * 1.732;
             const double v = n * std::exp(-6.9 * j / rate / 4.2);
             float y = second.processSample(first.processSample((float)v));
             if (j < fadeIn)

@@ -49,17 +49,4 @@ private:
     double maxBack = 0.0;
 };
 
-// The 48-bit linear congruential generator of POSIX drand48, as the hiss and the impulse response use it.
-struct LayerNoise48
-{
-    std::uint64_t state;
-
-    // Next draw in [0, 0.9999999].
-    double next() noexcept
-    {
-        state = (state * 25214903917ULL + 11ULL) & 0xFFFFFFFFFFFFULL;
-        return std::min((double)(std::uint32_t)(state >> 16) * (1.0 / 4294967296.0), 0.9999999);
-    }
-};
-
 } // namespace quorvane

@@ -118,7 +118,7 @@ void LayerTape::process(float& left, float& right, float level) noexcept
         const float b = lowCut[c].processSample(lowBand[c].processSample(t));
         const float wet = t + b * 0.25f * g;
 
-        const auto n = (float)(2.0 * noise.next() - 1.0);
+        const auto n = (float)(2.0 * noise.nextDouble() - 1.0);
         const float h = hissFilter[c].processSample(n);
         const float hissSample = h * 0.0045f * amount * hissAmount * envGate;
 

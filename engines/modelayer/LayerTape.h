@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/FilterDesign.h"
+#include "processor/dsp/Lcg48.h"
 
 #include "LayerRing.h"
 #include "processor/cube/ModeLayerConfig.h"
@@ -38,7 +39,7 @@ private:
     float amountTarget = 0.0f, drive = 1.0f, flutterDepth = 0.0007f, hissAmount = 1.0f;
     float toneHz = -1.0f;
     float normK = -1.0f, norm = 1.0f; // 1 / tanh(normK)
-    LayerNoise48 noise{31390};
+    Lcg48 noise{31390};
     // Per channel: tone low-pass, 180 Hz low-pass and 40 Hz high-pass of the low band, 3 kHz hiss high-pass.
     std::array<FixedIir, 2> tone, lowBand, lowCut, hissFilter;
     IirCoefficients::Ptr toneDesign; // redesigned in place when the tone moves
