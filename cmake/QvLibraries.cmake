@@ -17,8 +17,17 @@ function(qv_collect out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# Every source of a layer starts with the same JUCE module headers, which are most of what it parses: they
+# are compiled once per target into a precompiled header. Each layer's list holds only modules the layer may
+# use, so the DSP layer still sees no GUI module.
+set(QV_PCH_DSP <algorithm> <array> <atomic> <cmath> <cstdint> <functional> <memory> <vector>
+    <juce_core/juce_core.h> <juce_audio_basics/juce_audio_basics.h> <juce_dsp/juce_dsp.h>)
+set(QV_PCH_CORE ${QV_PCH_DSP} <juce_events/juce_events.h> <juce_data_structures/juce_data_structures.h>
+    <juce_audio_processors/juce_audio_processors.h>)
+set(QV_PCH_UI ${QV_PCH_CORE} <juce_graphics/juce_graphics.h> <juce_gui_basics/juce_gui_basics.h>)
+
 function(qv_add_layer name)
-    cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;LINK" ${ARGN})
+    cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;LINK;PCH" ${ARGN})
     qv_collect(sources ${L_DIRS})
     foreach(pattern IN LISTS L_EXCLUDE)
         list(FILTER sources EXCLUDE REGEX "${pattern}")
@@ -26,25 +35,30 @@ function(qv_add_layer name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${L_LINK})
+    target_precompile_headers(${name} PRIVATE ${L_PCH})
     qv_target_warnings(${name})
 endfunction()
 
 # The DSP layer: audio units and the cube model, never a GUI header (tools/check-layers.sh).
 qv_add_layer(qv_dsp
     DIRS processor/cube processor/dsp engines mix/dsp vox/dsp viz/analysis
-    LINK qv_juce)
+    LINK qv_juce
+    PCH ${QV_PCH_DSP})
 
 qv_add_layer(qv_core
     DIRS processor/. platform/. services presets/builtin presets/model presets/packs
-    LINK qv_dsp)
+    LINK qv_dsp
+    PCH ${QV_PCH_CORE})
 
 qv_add_layer(qv_ui
     DIRS platform/ui platform/video editor visuals presets/ui mix/ui vox/ui viz/ui
-    LINK qv_core)
+    LINK qv_core
+    PCH ${QV_PCH_UI})
 
 # The MP4 writer (platform/video) is the only code that includes FFmpeg.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil)
 target_link_libraries(qv_ui PRIVATE PkgConfig::QV_FFMPEG)
 # Its colour conversion runs on every pixel of every frame: let the compiler vectorise it.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/platform/video/FfmpegWriter.cpp" PROPERTIES COMPILE_OPTIONS "-O3")
+set_source_files_properties("${PROJECT_SOURCE_DIR}/platform/video/FfmpegWriter.cpp" PROPERTIES COMPILE_OPTIONS "-O3"
+    SKIP_PRECOMPILE_HEADERS ON)

@@ -3,7 +3,8 @@ function(qv_target_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Werror -Wimplicit-fallthrough -Wshadow=local -Wno-missing-field-initializers)
     if(QV_SANITIZE)
-        target_compile_options(${target} PRIVATE -fsanitize=${QV_SANITIZE} -fno-omit-frame-pointer)
+        # Line tables are all a sanitizer report needs; full debug information would double the compile.
+        target_compile_options(${target} PRIVATE -fsanitize=${QV_SANITIZE} -fno-omit-frame-pointer -g1)
         target_link_options(${target} PUBLIC -fsanitize=${QV_SANITIZE})
         # A finding stops the program (and fails its test) whatever the run-time options say.
         if(QV_SANITIZE MATCHES "undefined")

@@ -2,6 +2,8 @@
 // server without a window manager (Xvfb in CI) they don't exist, and the first window dies with
 // BadAtom. Before anything opens a window, each test binary creates those atoms on the display and
 // keeps its connection open, so the server cannot reset and forget them.
+#include "PrivateDisplay.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <initializer_list>
@@ -27,6 +29,7 @@ void* keptDisplay = nullptr;
 
 bool createWindowManagerAtoms()
 {
+    quorvane::test::usePrivateDisplayIfAsked();
     if (std::getenv("DISPLAY") == nullptr)
         return false;
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);

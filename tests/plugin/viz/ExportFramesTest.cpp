@@ -6,6 +6,7 @@
 #include "services/SettingsStore.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
+#include "support/SanitizedBuild.h"
 #include "viz/ui/VideoPanel.h"
 #include "viz/ui/VideoPanelJob.h"
 #include "viz/ui/VideoStyles.h"
@@ -151,10 +152,12 @@ protected:
 // to the frame it was made from.
 TEST_F(ExportFramesTest, EveryStyleExportsWhatThePreviewShows)
 {
-    const auto groove = test::makeGroove(2.5);
+    // The frames agree or not whatever the length: the sanitizer builds draw half as many.
+    const double seconds = test::sanitizedBuild ? 1.25 : 2.5;
+    const auto groove = test::makeGroove(seconds);
     const double beatOrigin = -0.12;
-    const int frames = 74; // (120,000 − 4) / 1600
-    const std::vector<int> checked{0, 3, 37, frames - 1};
+    const int frames = (int)((seconds * 48000.0 - 4.0) / 1600.0); // 74 at 2.5 s
+    const std::vector<int> checked{0, 3, frames / 2, frames - 1};
 
     for (int style = 0; style < (int)viz::styles().size(); ++style)
     {
@@ -212,9 +215,12 @@ TEST_F(ExportFramesTest, EveryStyleExportsWhatThePreviewShows)
     }
 }
 
-// A 15 s recording makes 449 frames whatever the rate it was recorded at, counted in the written file.
+// A 15 s recording makes 449 frames whatever the rate it was recorded at, counted in the written file
+// (the sanitizer builds count the 59 of a 2 s recording).
 TEST_F(ExportFramesTest, FifteenSecondsMake449FramesAtEitherRate)
 {
+    const double seconds = test::recordingSeconds(15.0);
+    const auto frames = (size_t)((seconds * 48000.0 - 4.0) / 1600.0);
     struct Case
     {
         double rate;
@@ -223,8 +229,8 @@ TEST_F(ExportFramesTest, FifteenSecondsMake449FramesAtEitherRate)
     for (const auto& c : {Case{44100.0, 2}, Case{48000.0, 4}})
     {
         SCOPED_TRACE(c.rate);
-        const auto groove = test::makeGroove(15.0, c.rate);
-        ASSERT_EQ(groove.left.size(), (size_t)(15.0 * c.rate));
+        const auto groove = test::makeGroove(seconds, c.rate);
+        ASSERT_EQ(groove.left.size(), (size_t)(seconds * c.rate));
         const auto file = test::freshVideoFolder("fifteen").getChildFile("video.mp4");
         VideoPanel::Job job(file, groove.left, groove.right, c.rate, 120.0, 0.0, c.style, {},
                             "maker.example");
@@ -233,10 +239,10 @@ TEST_F(ExportFramesTest, FifteenSecondsMake449FramesAtEitherRate)
 
         const auto mp4 = test::readMp4(file);
         EXPECT_EQ(mp4.video.decodeErrors, 0);
-        ASSERT_EQ(mp4.video.frameTimes.size(), 449u);
+        ASSERT_EQ(mp4.video.frameTimes.size(), frames);
         for (size_t k = 0; k < mp4.video.frameTimes.size(); ++k)
             ASSERT_NEAR(mp4.video.frameTimes[k], (double)k / 30.0, 0.001) << k;
-        EXPECT_NEAR(mp4.video.streamSeconds, 449.0 / 30.0, 0.001);
+        EXPECT_NEAR(mp4.video.streamSeconds, (double)frames / 30.0, 0.001);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "VideoFixtures.h"
 #include "support/Goertzel.h"
 #include "support/MessagePump.h"
+#include "support/SanitizedBuild.h"
 #include "viz/ui/VideoPanelJob.h"
 #include "viz/ui/VideoStyles.h"
 
@@ -92,18 +93,21 @@ TEST(VideoJob, FramesFollowTheRecordingLength)
     }
 }
 
+// (The sanitizer builds resample 2 s into 59 frames and measure the tone's second half second on.)
 TEST(VideoJob, FifteenSecondsAt44100Make449FramesOfTheSameTone)
 {
-    JobRun run("resample", sine(661500, 1000.0, 44100.0, 0.5f), 44100.0);
+    const double seconds = test::recordingSeconds(15.0);
+    const int frames = (int)((seconds * 48000.0 - 4.0) / 1600.0);
+    JobRun run("resample", sine((int)(seconds * 44100.0), 1000.0, 44100.0, 0.5f), 44100.0);
     ASSERT_TRUE(run.runToEnd());
     const auto& rec = *run.record;
-    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), 'f'), 449);
-    ASSERT_EQ(rec.left.size(), 449u * 1600u);
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), 'f'), frames);
+    ASSERT_EQ(rec.left.size(), (size_t)frames * 1600u);
 
     juce::AudioBuffer<float> out(2, (int)rec.left.size());
     std::copy(rec.left.begin(), rec.left.end(), out.getWritePointer(0));
     std::copy(rec.right.begin(), rec.right.end(), out.getWritePointer(1));
-    const int start = 48000 * 5, length = 48000;
+    const int start = test::sanitizedBuild ? 24000 : 48000 * 5, length = 48000;
     EXPECT_NEAR(test::toneAmplitude(out, 0, 1000.0, 48000.0, start, length), 0.5, 0.02);
     EXPECT_NEAR(test::toneAmplitude(out, 1, 1000.0, 48000.0, start, length), 0.5, 0.02);
     EXPECT_LT(test::toneAmplitude(out, 0, 1088.4, 48000.0, start, length), 0.01); // not 1 kHz × 48/44.1

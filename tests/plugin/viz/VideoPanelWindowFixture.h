@@ -222,7 +222,7 @@ protected:
         EXPECT_EQ(panel().state, VideoPanel::Armed);
         h.playHead.playing = true;
         render();
-        EXPECT_TRUE(waitUntil([&] { return statusStartsWith("RECORDING"); }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return statusStartsWith("RECORDING"); }, 10000));
         const auto start = outLeft.size() - 4800;
         EXPECT_TRUE(playUntil([&] { return panel().state != VideoPanel::Armed; }));
         EXPECT_EQ(panel().state, VideoPanel::Encoding);

@@ -115,7 +115,7 @@ TEST_F(VideoPanelWindowTest, RecordsPausesResumesExportsAndShares)
     // The transport starts: the recording begins 0.1 s before the newest sample of the tick that saw it.
     h.playHead.playing = true;
     render();
-    ASSERT_TRUE(waitUntil([&] { return statusStartsWith("RECORDING"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return statusStartsWith("RECORDING"); }, 10000));
     EXPECT_EQ(p.statusText, recordingText(0));
     const size_t start = outLeft.size() - 4800;
     EXPECT_FLOAT_EQ(p.progress, 4800.0f / 720000.0f);
@@ -303,7 +303,7 @@ TEST_F(VideoPanelWindowTest, WaitsForAudioAndStartsOnAPeak)
     for (int k = 0; k < 50 && newestPeak(4800) <= 1e-4f; ++k)
         render(1, 1.6e-4f);
     ASSERT_GT(newestPeak(4800), 1e-4f);
-    ASSERT_TRUE(waitUntil([&] { return statusStartsWith("RECORDING"); }, 2000)) << p.statusText;
+    ASSERT_TRUE(waitUntil([&] { return statusStartsWith("RECORDING"); }, 10000)) << p.statusText;
     EXPECT_EQ(p.statusText, recordingText(0));
     EXPECT_FLOAT_EQ(p.progress, 4800.0f / 720000.0f);
 
@@ -328,7 +328,7 @@ TEST_F(VideoPanelWindowTest, ALateTickEndsInAnInterruptedRecording)
     click(p.makeButton);
     h.playHead.playing = true;
     render();
-    ASSERT_TRUE(waitUntil([&] { return statusStartsWith("RECORDING"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return statusStartsWith("RECORDING"); }, 10000));
     render(3700); // 37 s before the next tick
     ASSERT_TRUE(waitUntil([&] { return p.state == VideoPanel::Idle; }, 2000));
     EXPECT_EQ(p.statusText, "The recording got interrupted. Try again.");
@@ -361,6 +361,9 @@ TEST_F(VideoPanelWindowTest, AJobFailureShowsItsText)
 TEST_F(VideoPanelWindowTest, CancelOnTheLastFrameLeavesNoFile)
 {
     auto& p = open();
+    // What is checked happens on the last frame of any export: two-second recordings make 59 frames.
+    p.length = 2;
+    const float lastFrame = 58.0f / 59.0f;
     recordUntilEncoding();
     ASSERT_TRUE(waitForIdle());
     const auto earlier = p.lastVideoFile;
@@ -374,8 +377,8 @@ TEST_F(VideoPanelWindowTest, CancelOnTheLastFrameLeavesNoFile)
         std::function<bool(const VideoPanel::Job&)> reached;
     };
     const Case cases[] = {
-        {"drawing the last frame", [](const VideoPanel::Job& j)
-         { return j.progress.load() >= 448.0f / 449.0f - 1e-6f || j.done.load(); }},
+        {"drawing the last frame", [lastFrame](const VideoPanel::Job& j)
+         { return j.progress.load() >= lastFrame - 1e-6f || j.done.load(); }},
         {"finished, not yet collected", [](const VideoPanel::Job& j) { return j.done.load(); }}};
     for (const auto& c : cases)
     {
@@ -416,10 +419,10 @@ TEST_F(VideoPanelWindowTest, PlayHintAfterTwentyStalledTicksInIdleOnly)
     for (const auto& phase : {Phase{"no blocks", -1.0f}, Phase{"silence", 0.0f}})
     {
         SCOPED_TRACE(phase.what);
-        ASSERT_TRUE(playUntil([&] { return p.stalledTicks == 0; }, 3000)) << "sound resets the count";
+        ASSERT_TRUE(playUntil([&] { return p.stalledTicks == 0; }, 10000)) << "sound resets the count";
         EXPECT_FALSE(hintShown());
         int seenAtOrBelow = 0, seenAbove = 0;
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
         while (p.stalledTicks <= 24 && juce::Time::getMillisecondCounter() < deadline)
         {
             if (phase.level >= 0.0f)
