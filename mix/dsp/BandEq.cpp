@@ -12,6 +12,7 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr int subBlock = 16;
+static_assert(subBlock == cascadeMaxBlock);
 constexpr double glideSeconds = 0.03;
 constexpr double outputRampSeconds = 0.05;
 constexpr float outputLimit = 64.0f;
@@ -436,64 +437,93 @@ void BandEq::updateDynamicCascades() noexcept
     }
 }
 
-void BandEq::runDetector(EqBandState& st, float xL, float xR, float mid, float side) noexcept
+void BandEq::runDetector(EqBandState& st, const float* xL, const float* xR, int n) noexcept
 {
-    double level = 0.0;
+    std::array<double, cascadeMaxBlock> level, other;
+    std::array<float, cascadeMaxBlock> image;
     switch (st.band.stereo)
     {
     case stereoLeft:
-        level = std::abs(st.detector.run(xL, st.detectorState[0]));
-        break;
     case stereoRight:
-        level = std::abs(st.detector.run(xR, st.detectorState[0]));
+        runBiquadAbsBlock(st.detector, st.detectorState, st.band.stereo == stereoLeft ? xL : xR, nullptr,
+                          level.data(), nullptr, n);
         break;
     case stereoMid:
-        level = std::abs(st.detector.run(mid, st.detectorState[0]));
-        break;
     case stereoSide:
-        level = std::abs(st.detector.run(side, st.detectorState[0]));
+        for (int i = 0; i < n; ++i)
+            image[(size_t)i] = st.band.stereo == stereoMid ? (xL[i] + xR[i]) * 0.5f : (xL[i] - xR[i]) * 0.5f;
+        runBiquadAbsBlock(st.detector, st.detectorState, image.data(), nullptr, level.data(), nullptr, n);
         break;
     default:
-        level = std::max(std::abs(st.detector.run(xL, st.detectorState[0])),
-                         std::abs(st.detector.run(xR, st.detectorState[1])));
+        runBiquadAbsBlock(st.detector, st.detectorState, xL, xR, level.data(), other.data(), n);
+        for (int i = 0; i < n; ++i)
+            level[(size_t)i] = std::max(level[(size_t)i], other[(size_t)i]);
         break;
     }
-    const float l = (float)level;
-    st.envelope += (l - st.envelope) * (l > st.envelope ? dynAttackCoef : dynReleaseCoef);
+    float envelope = st.envelope;
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = (float)level[(size_t)i];
+        envelope += (l - envelope) * (l > envelope ? dynAttackCoef : dynReleaseCoef);
+    }
+    st.envelope = envelope;
 }
 
-void BandEq::applyBand(BiquadCascade& cascade, int stereo, float& yL, float& yR) noexcept
+void BandEq::applyBand(BiquadCascade& cascade, int stereo, float* yL, float* yR, int n) noexcept
 {
-    auto& c = cascade;
-    const int n = cascade.count;
     switch (stereo)
     {
     case stereoLeft:
-        yL = runCascade(cascade, c.state[0], n, yL);
+        runCascadeBlock(cascade, 0, yL, n);
         break;
     case stereoRight:
-        yR = runCascade(cascade, c.state[1], n, yR);
+        runCascadeBlock(cascade, 1, yR, n);
         break;
     case stereoMid:
-    {
-        const float m = runCascade(cascade, c.state[0], n, (yL + yR) * 0.5f);
-        const float d = (yL - yR) * 0.5f;
-        yL = m + d;
-        yR = m - d;
-        break;
-    }
     case stereoSide:
     {
-        const float m = (yL + yR) * 0.5f;
-        const float d = runCascade(cascade, c.state[0], n, (yL - yR) * 0.5f);
-        yL = m + d;
-        yR = m - d;
+        std::array<float, cascadeMaxBlock> mid, side;
+        for (int i = 0; i < n; ++i)
+        {
+            mid[(size_t)i] = (yL[i] + yR[i]) * 0.5f;
+            side[(size_t)i] = (yL[i] - yR[i]) * 0.5f;
+        }
+        runCascadeBlock(cascade, 0, stereo == stereoMid ? mid.data() : side.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            yL[i] = mid[(size_t)i] + side[(size_t)i];
+            yR[i] = mid[(size_t)i] - side[(size_t)i];
+        }
         break;
     }
     default:
-        yL = runCascade(cascade, c.state[0], n, yL);
-        yR = runCascade(cascade, c.state[1], n, yR);
+        runCascadeBlockStereo(cascade, yL, yR, n);
         break;
+    }
+}
+
+void BandEq::runBands(const float* xL, const float* xR, float* yL, float* yR, int n) noexcept
+{
+    std::copy(xL, xL + n, yL);
+    std::copy(xR, xR + n, yR);
+    for (auto& st : bands)
+    {
+        if (!st.active || st.cascade.count <= 0)
+            continue;
+        if (st.dynamicNow)
+            runDetector(st, xL, xR, n);
+        applyBand(st.cascade, st.band.stereo, yL, yR, n);
+    }
+}
+
+void BandEq::runDynamicBands(const float* xL, const float* xR, float* yL, float* yR, int n) noexcept
+{
+    for (auto& st : bands)
+    {
+        if (st.dynCascade.count <= 0)
+            continue;
+        runDetector(st, xL, xR, n);
+        applyBand(st.dynCascade, st.band.stereo, yL, yR, n);
     }
 }
 
@@ -537,8 +567,9 @@ float BandEq::soloSample(int channel, float x) noexcept
     return (float)soloFilter.run(x, soloState[(size_t)channel]);
 }
 
-void BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
+bool BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
 {
+    bool ranAway = false;
     if (soloActive)
     {
         yL = soloSample(0, sL);
@@ -553,10 +584,12 @@ void BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
     {
         clearBandStates();
         yL = yR = 0.0f;
+        ranAway = true;
     }
     const float g = outputGain.next();
     yL = std::clamp(g * yL, -outputLimit, outputLimit);
     yR = std::clamp(g * yR, -outputLimit, outputLimit);
+    return ranAway;
 }
 
 void BandEq::feedDelay(float xL, float xR) noexcept
@@ -611,30 +644,30 @@ void BandEq::processZeroLatency(float* const* channels, int numChannels, int num
 {
     float* left = channels[0];
     float* right = numChannels > 1 ? channels[1] : nullptr;
+    std::array<float, subBlock> xL, xR, yL, yR;
     for (int start = 0; start < numSamples; start += subBlock)
     {
         const int len = std::min(subBlock, numSamples - start);
         updateBandFilters(len);
-        for (int i = start; i < start + len; ++i)
+        for (int i = 0; i < len; ++i)
         {
-            const float xL = left[i];
-            const float xR = right != nullptr ? right[i] : xL;
-            feedDelay(xL, xR);
-            const float mid = (xL + xR) * 0.5f;
-            const float side = (xL - xR) * 0.5f;
-            float yL = xL, yR = xR;
-            for (auto& st : bands)
+            xL[(size_t)i] = left[start + i];
+            xR[(size_t)i] = right != nullptr ? right[start + i] : xL[(size_t)i];
+            feedDelay(xL[(size_t)i], xR[(size_t)i]);
+        }
+        runBands(xL.data(), xR.data(), yL.data(), yR.data(), len);
+        for (int i = 0; i < len; ++i)
+        {
+            float l = yL[(size_t)i], r = yR[(size_t)i];
+            if (finishSample(l, r, xL[(size_t)i], xR[(size_t)i]) && i + 1 < len)
             {
-                if (!st.active || st.cascade.count <= 0)
-                    continue;
-                if (st.dynamicNow)
-                    runDetector(st, xL, xR, mid, side);
-                applyBand(st.cascade, st.band.stereo, yL, yR);
+                // The filters start cleared after a runaway sample: the rest of the run goes again.
+                const int from = i + 1;
+                runBands(xL.data() + from, xR.data() + from, yL.data() + from, yR.data() + from, len - from);
             }
-            finishSample(yL, yR, xL, xR);
-            left[i] = yL;
+            left[start + i] = l;
             if (right != nullptr)
-                right[i] = yR;
+                right[start + i] = r;
         }
     }
 }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane::mix
 {
 
@@ -198,12 +202,107 @@ Biquad sectionBiquad(const AnalogSection& section, float& matchRatio) noexcept
     return best;
 }
 
-float runCascade(const BiquadCascade& cascade, CascadeState& state, int count, float x) noexcept
+void runCascadeBlock(BiquadCascade& cascade, int channel, float* data, int n) noexcept
 {
-    double v = x;
-    for (int i = 0; i < count; ++i)
-        v = cascade.sections[(size_t)i].run(v, state[(size_t)i]);
-    return (float)v;
+    n = std::min(n, cascadeMaxBlock);
+    double v[cascadeMaxBlock];
+    for (int i = 0; i < n; ++i)
+        v[i] = data[i];
+    const auto c = (size_t)channel;
+    for (int k = 0; k < cascade.count; ++k)
+    {
+        const Biquad& q = cascade.sections[(size_t)k];
+        auto& st = cascade.state[(size_t)k];
+        std::array<double, 2> s{st.s0[c], st.s1[c]};
+        for (int i = 0; i < n; ++i)
+            v[i] = q.run(v[i], s);
+        st.s0[c] = s[0];
+        st.s1[c] = s[1];
+    }
+    for (int i = 0; i < n; ++i)
+        data[i] = (float)v[i];
+}
+
+void runCascadeBlockStereo(BiquadCascade& cascade, float* left, float* right, int n) noexcept
+{
+    n = std::min(n, cascadeMaxBlock);
+    if (cascade.count <= 0 || n <= 0)
+        return;
+#if defined(__SSE2__)
+    {
+        // Section after section over the block, both channels in one register: the same operations in
+        // the same order as one sample at a time, so the same bits, without waiting on each sample's
+        // whole chain.
+        alignas(16) double v[2 * cascadeMaxBlock];
+        for (int i = 0; i < n; ++i)
+            _mm_store_pd(v + 2 * i,
+                         _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i))));
+        for (int k = 0; k < cascade.count; ++k)
+        {
+            const Biquad& q = cascade.sections[(size_t)k];
+            auto& st = cascade.state[(size_t)k];
+            const __m128d b0 = _mm_set1_pd(q.b0), b1 = _mm_set1_pd(q.b1), b2 = _mm_set1_pd(q.b2);
+            const __m128d a1 = _mm_set1_pd(q.a1), a2 = _mm_set1_pd(q.a2);
+            __m128d s0 = _mm_load_pd(st.s0.data()), s1 = _mm_load_pd(st.s1.data());
+            for (int i = 0; i < n; ++i)
+            {
+                const __m128d x = _mm_load_pd(v + 2 * i);
+                const __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), s0);
+                s0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1, x), _mm_mul_pd(a1, y)), s1);
+                s1 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, y));
+                _mm_store_pd(v + 2 * i, y);
+            }
+            _mm_store_pd(st.s0.data(), s0);
+            _mm_store_pd(st.s1.data(), s1);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 f = _mm_cvtpd_ps(_mm_load_pd(v + 2 * i));
+            _mm_store_ss(left + i, f);
+            _mm_store_ss(right + i, _mm_shuffle_ps(f, f, 1));
+        }
+    }
+#else
+    runCascadeBlock(cascade, 0, left, n);
+    runCascadeBlock(cascade, 1, right, n);
+#endif
+}
+
+void runBiquadAbsBlock(const Biquad& filter, std::array<std::array<double, 2>, 2>& state, const float* left,
+                       const float* right, double* absLeft, double* absRight, int n) noexcept
+{
+#if defined(__SSE2__)
+    if (right != nullptr)
+    {
+        const __m128d b0 = _mm_set1_pd(filter.b0), b1 = _mm_set1_pd(filter.b1), b2 = _mm_set1_pd(filter.b2);
+        const __m128d a1 = _mm_set1_pd(filter.a1), a2 = _mm_set1_pd(filter.a2);
+        const __m128d signBits = _mm_set1_pd(-0.0);
+        __m128d s0 = _mm_setr_pd(state[0][0], state[1][0]), s1 = _mm_setr_pd(state[0][1], state[1][1]);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
+            const __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), s0);
+            s0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1, x), _mm_mul_pd(a1, y)), s1);
+            s1 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, y));
+            const __m128d a = _mm_andnot_pd(signBits, y);
+            _mm_store_sd(absLeft + i, a);
+            _mm_store_sd(absRight + i, _mm_unpackhi_pd(a, a));
+        }
+        alignas(16) double out[2];
+        _mm_store_pd(out, s0);
+        state[0][0] = out[0];
+        state[1][0] = out[1];
+        _mm_store_pd(out, s1);
+        state[0][1] = out[0];
+        state[1][1] = out[1];
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        absLeft[i] = std::abs(filter.run(left[i], state[0]));
+    if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+            absRight[i] = std::abs(filter.run(right[i], state[1]));
 }
 
 } // namespace quorvane::mix
