@@ -497,34 +497,51 @@ void BandEq::applyBand(BiquadCascade& cascade, int stereo, float* yL, float* yR,
         break;
     }
     default:
-        runCascadeBlockStereo(cascade, yL, yR, n);
+    {
+        std::array<ChainStage, SectionList::capacity> stages;
+        for (int k = 0; k < cascade.count; ++k)
+            stages[(size_t)k] = {&cascade.sections[(size_t)k], &cascade.state[(size_t)k],
+                                 k == cascade.count - 1};
+        runStereoChain(stages.data(), cascade.count, yL, yR, n);
         break;
     }
+    }
 }
 
-void BandEq::runBands(const float* xL, const float* xR, float* yL, float* yR, int n) noexcept
+void BandEq::runBands(const float* xL, const float* xR, float* yL, float* yR, int n,
+                      bool dynamicOnly) noexcept
 {
-    std::copy(xL, xL + n, yL);
-    std::copy(xR, xR + n, yR);
+    if (!dynamicOnly)
+    {
+        std::copy(xL, xL + n, yL);
+        std::copy(xR, xR + n, yR);
+    }
+    int length = 0;
+    const auto runChain = [&]
+    {
+        runStereoChain(chain.data(), length, yL, yR, n);
+        length = 0;
+    };
     for (auto& st : bands)
     {
-        if (!st.active || st.cascade.count <= 0)
+        BiquadCascade& cascade = dynamicOnly ? st.dynCascade : st.cascade;
+        if (cascade.count <= 0 || !(dynamicOnly || st.active))
             continue;
-        if (st.dynamicNow)
+        if (dynamicOnly || st.dynamicNow)
             runDetector(st, xL, xR, n);
-        applyBand(st.cascade, st.band.stereo, yL, yR, n);
+        if (st.band.stereo == stereoBoth)
+        {
+            for (int k = 0; k < cascade.count; ++k)
+                chain[(size_t)length++] = {&cascade.sections[(size_t)k], &cascade.state[(size_t)k], false};
+            chain[(size_t)(length - 1)].endsBand = true;
+        }
+        else
+        {
+            runChain(); // the bands before this one come first
+            applyBand(cascade, st.band.stereo, yL, yR, n);
+        }
     }
-}
-
-void BandEq::runDynamicBands(const float* xL, const float* xR, float* yL, float* yR, int n) noexcept
-{
-    for (auto& st : bands)
-    {
-        if (st.dynCascade.count <= 0)
-            continue;
-        runDetector(st, xL, xR, n);
-        applyBand(st.dynCascade, st.band.stereo, yL, yR, n);
-    }
+    runChain();
 }
 
 float BandEq::colour(int channel, float x) noexcept
@@ -655,7 +672,7 @@ void BandEq::processZeroLatency(float* const* channels, int numChannels, int num
             xR[(size_t)i] = right != nullptr ? right[start + i] : xL[(size_t)i];
             feedDelay(xL[(size_t)i], xR[(size_t)i]);
         }
-        runBands(xL.data(), xR.data(), yL.data(), yR.data(), len);
+        runBands(xL.data(), xR.data(), yL.data(), yR.data(), len, false);
         for (int i = 0; i < len; ++i)
         {
             float l = yL[(size_t)i], r = yR[(size_t)i];
@@ -663,7 +680,8 @@ void BandEq::processZeroLatency(float* const* channels, int numChannels, int num
             {
                 // The filters start cleared after a runaway sample: the rest of the run goes again.
                 const int from = i + 1;
-                runBands(xL.data() + from, xR.data() + from, yL.data() + from, yR.data() + from, len - from);
+                runBands(xL.data() + from, xR.data() + from, yL.data() + from, yR.data() + from, len - from,
+                         false);
             }
             left[start + i] = l;
             if (right != nullptr)

@@ -113,8 +113,8 @@ private:
     // cascades turn y in place. The result equals running every band sample by sample.
     void runDetector(EqBandState& st, const float* xL, const float* xR, int n) noexcept;
     static void applyBand(BiquadCascade& cascade, int stereo, float* yL, float* yR, int n) noexcept;
-    void runBands(const float* xL, const float* xR, float* yL, float* yR, int n) noexcept;
-    void runDynamicBands(const float* xL, const float* xR, float* yL, float* yR, int n) noexcept;
+    // dynamicOnly: the dynamic bands' own cascades on top of a FIR kernel's output.
+    void runBands(const float* xL, const float* xR, float* yL, float* yR, int n, bool dynamicOnly) noexcept;
     float colour(int channel, float x) noexcept;
     void clearBandStates() noexcept;
     void clearColourState() noexcept;
@@ -152,6 +152,9 @@ private:
     bool designPending = true;
     bool filtersStale = false; // the band filters missed audio and must start cleared
     std::array<EqBandState, numEqBands> bands{};
+
+    // The stereo bands' sections in band order, gathered for each run of samples.
+    std::array<ChainStage, numEqBands * SectionList::capacity> chain{};
 
     Biquad soloFilter{};
     bool soloActive = false;

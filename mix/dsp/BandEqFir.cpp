@@ -385,7 +385,7 @@ void BandEq::processFir(float* const* channels, int numChannels, int numSamples,
         outR = preR;
         if (filtering)
         {
-            runDynamicBands(inL.data(), inR.data(), outL.data(), outR.data(), len);
+            runBands(inL.data(), inR.data(), outL.data(), outR.data(), len, true);
             for (int k = 0; k < len; ++k)
                 if (finishSample(outL[(size_t)k], outR[(size_t)k], inL[(size_t)k], inR[(size_t)k]) &&
                     k + 1 < len)
@@ -394,8 +394,8 @@ void BandEq::processFir(float* const* channels, int numChannels, int numSamples,
                     const int from = k + 1;
                     std::copy(preL.begin() + from, preL.begin() + len, outL.begin() + from);
                     std::copy(preR.begin() + from, preR.begin() + len, outR.begin() + from);
-                    runDynamicBands(inL.data() + from, inR.data() + from, outL.data() + from,
-                                    outR.data() + from, len - from);
+                    runBands(inL.data() + from, inR.data() + from, outL.data() + from, outR.data() + from,
+                             len - from, true);
                 }
         }
         for (int k = 0; k < len; ++k)

@@ -53,8 +53,20 @@ inline constexpr int cascadeMaxBlock = 16;
 // Runs up to cascadeMaxBlock samples of one channel's data in place through the cascade in double
 // precision, each rounded to float at the end: exactly what running it one sample at a time gives.
 void runCascadeBlock(BiquadCascade& cascade, int channel, float* data, int n) noexcept;
-// The same for both channels at once.
-void runCascadeBlockStereo(BiquadCascade& cascade, float* left, float* right, int n) noexcept;
+
+// One section in a chain of stereo bands; a band's last section rounds its output to float, as the band
+// hands it on.
+struct ChainStage
+{
+    const Biquad* filter = nullptr;
+    SectionState* state = nullptr;
+    bool endsBand = false;
+};
+
+// Runs up to cascadeMaxBlock samples of both channels in place through the chain; each band's output is
+// exactly what running its cascade one sample at a time gives. A few sections at a time work on
+// successive samples together, so they need not wait on one another's results.
+void runStereoChain(const ChainStage* stages, int count, float* left, float* right, int n) noexcept;
 
 // Runs up to cascadeMaxBlock samples of one channel (state 0), or of both when right is not null,
 // through a single biquad; writes the absolute values of the outputs, exactly as run() gives them.
