@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane::mix
 {
 
@@ -437,36 +441,114 @@ void BandEq::updateDynamicCascades() noexcept
     }
 }
 
-void BandEq::runDetector(EqBandState& st, const float* xL, const float* xR, int n) noexcept
+void BandEq::runDetectors(const float* xL, const float* xR, int n, bool dynamicOnly) noexcept
 {
-    std::array<double, cascadeMaxBlock> level, other;
-    std::array<float, cascadeMaxBlock> image;
-    switch (st.band.stereo)
+    n = std::min(n, cascadeMaxBlock);
+    int count = 0;
+    for (auto& st : bands)
     {
-    case stereoLeft:
-    case stereoRight:
-        runBiquadAbsBlock(st.detector, st.detectorState, st.band.stereo == stereoLeft ? xL : xR, nullptr,
-                          level.data(), nullptr, n);
-        break;
-    case stereoMid:
-    case stereoSide:
-        for (int i = 0; i < n; ++i)
-            image[(size_t)i] = st.band.stereo == stereoMid ? (xL[i] + xR[i]) * 0.5f : (xL[i] - xR[i]) * 0.5f;
-        runBiquadAbsBlock(st.detector, st.detectorState, image.data(), nullptr, level.data(), nullptr, n);
-        break;
-    default:
-        runBiquadAbsBlock(st.detector, st.detectorState, xL, xR, level.data(), other.data(), n);
-        for (int i = 0; i < n; ++i)
-            level[(size_t)i] = std::max(level[(size_t)i], other[(size_t)i]);
-        break;
+        const BiquadCascade& cascade = dynamicOnly ? st.dynCascade : st.cascade;
+        if (cascade.count > 0 && (dynamicOnly || (st.active && st.dynamicNow)))
+            detecting[(size_t)count++] = &st;
     }
-    float envelope = st.envelope;
+    if (count == 0)
+        return;
+    std::array<float, cascadeMaxBlock> mid, side, silence{};
     for (int i = 0; i < n; ++i)
     {
-        const float l = (float)level[(size_t)i];
-        envelope += (l - envelope) * (l > envelope ? dynAttackCoef : dynReleaseCoef);
+        mid[(size_t)i] = (xL[i] + xR[i]) * 0.5f;
+        side[(size_t)i] = (xL[i] - xR[i]) * 0.5f;
     }
-    st.envelope = envelope;
+    const auto source = [&](int stereo) -> const float*
+    {
+        switch (stereo)
+        {
+        case stereoRight:
+            return xR;
+        case stereoMid:
+            return mid.data();
+        case stereoSide:
+            return side.data();
+        default:
+            return xL;
+        }
+    };
+
+#if defined(__SSE2__)
+    // Every detector at once, sample by sample: they are independent, so their filters overlap. A mono
+    // view runs in the first lane; the second lane's result and state are thrown away.
+    struct Job
+    {
+        const float* first;
+        const float* second;
+        __m128d b0, b1, b2, a1, a2, s0, s1;
+        bool stereo;
+        float envelope;
+    };
+    std::array<Job, numEqBands> jobs;
+    for (int j = 0; j < count; ++j)
+    {
+        EqBandState& st = *detecting[(size_t)j];
+        const Biquad& q = st.detector;
+        const bool stereo =
+            st.band.stereo == stereoBoth || st.band.stereo >= numStereoModes || st.band.stereo < 0;
+        jobs[(size_t)j] = {source(st.band.stereo),
+                           stereo ? xR : silence.data(),
+                           _mm_set1_pd(q.b0),
+                           _mm_set1_pd(q.b1),
+                           _mm_set1_pd(q.b2),
+                           _mm_set1_pd(q.a1),
+                           _mm_set1_pd(q.a2),
+                           _mm_setr_pd(st.detectorState[0][0], stereo ? st.detectorState[1][0] : 0.0),
+                           _mm_setr_pd(st.detectorState[0][1], stereo ? st.detectorState[1][1] : 0.0),
+                           stereo,
+                           st.envelope};
+    }
+    const __m128d signBits = _mm_set1_pd(-0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < count; ++j)
+        {
+            Job& job = jobs[(size_t)j];
+            const __m128d x =
+                _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(job.first + i), _mm_load_ss(job.second + i)));
+            const __m128d y = _mm_add_pd(_mm_mul_pd(job.b0, x), job.s0);
+            job.s0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(job.b1, x), _mm_mul_pd(job.a1, y)), job.s1);
+            job.s1 = _mm_sub_pd(_mm_mul_pd(job.b2, x), _mm_mul_pd(job.a2, y));
+            const __m128d a = _mm_andnot_pd(signBits, y);
+            const double level = job.stereo ? std::max(_mm_cvtsd_f64(a), _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)))
+                                            : _mm_cvtsd_f64(a);
+            const float l = (float)level;
+            job.envelope += (l - job.envelope) * (l > job.envelope ? dynAttackCoef : dynReleaseCoef);
+        }
+    for (int j = 0; j < count; ++j)
+    {
+        EqBandState& st = *detecting[(size_t)j];
+        const Job& job = jobs[(size_t)j];
+        alignas(16) double s0[2], s1[2];
+        _mm_store_pd(s0, job.s0);
+        _mm_store_pd(s1, job.s1);
+        st.detectorState[0] = {s0[0], s1[0]};
+        if (job.stereo)
+            st.detectorState[1] = {s0[1], s1[1]};
+        st.envelope = job.envelope;
+    }
+#else
+    for (int j = 0; j < count; ++j)
+    {
+        EqBandState& st = *detecting[(size_t)j];
+        const bool stereo =
+            st.band.stereo == stereoBoth || st.band.stereo >= numStereoModes || st.band.stereo < 0;
+        const float* first = source(st.band.stereo);
+        for (int i = 0; i < n; ++i)
+        {
+            double level = std::abs(st.detector.run(first[i], st.detectorState[0]));
+            if (stereo)
+                level = std::max(level, std::abs(st.detector.run(xR[i], st.detectorState[1])));
+            const float l = (float)level;
+            st.envelope += (l - st.envelope) * (l > st.envelope ? dynAttackCoef : dynReleaseCoef);
+        }
+    }
+#endif
 }
 
 void BandEq::applyBand(BiquadCascade& cascade, int stereo, float* yL, float* yR, int n) noexcept
@@ -516,6 +598,7 @@ void BandEq::runBands(const float* xL, const float* xR, float* yL, float* yR, in
         std::copy(xL, xL + n, yL);
         std::copy(xR, xR + n, yR);
     }
+    runDetectors(xL, xR, n, dynamicOnly);
     int length = 0;
     const auto runChain = [&]
     {
@@ -527,8 +610,6 @@ void BandEq::runBands(const float* xL, const float* xR, float* yL, float* yR, in
         BiquadCascade& cascade = dynamicOnly ? st.dynCascade : st.cascade;
         if (cascade.count <= 0 || !(dynamicOnly || st.active))
             continue;
-        if (dynamicOnly || st.dynamicNow)
-            runDetector(st, xL, xR, n);
         if (st.band.stereo == stereoBoth)
         {
             for (int k = 0; k < cascade.count; ++k)

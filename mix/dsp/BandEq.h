@@ -111,7 +111,7 @@ private:
     void updateDynamicCascades() noexcept;
     // Band by band over a run of at most cascadeMaxBlock samples: the detectors see the input x, the
     // cascades turn y in place. The result equals running every band sample by sample.
-    void runDetector(EqBandState& st, const float* xL, const float* xR, int n) noexcept;
+    void runDetectors(const float* xL, const float* xR, int n, bool dynamicOnly) noexcept;
     static void applyBand(BiquadCascade& cascade, int stereo, float* yL, float* yR, int n) noexcept;
     // dynamicOnly: the dynamic bands' own cascades on top of a FIR kernel's output.
     void runBands(const float* xL, const float* xR, float* yL, float* yR, int n, bool dynamicOnly) noexcept;
@@ -155,6 +155,7 @@ private:
 
     // The stereo bands' sections in band order, gathered for each run of samples.
     std::array<ChainStage, numEqBands * SectionList::capacity> chain{};
+    std::array<EqBandState*, numEqBands> detecting{};
 
     Biquad soloFilter{};
     bool soloActive = false;

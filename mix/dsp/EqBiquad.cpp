@@ -333,41 +333,4 @@ void runStereoChain(const ChainStage* stages, int count, float* left, float* rig
 #endif
 }
 
-void runBiquadAbsBlock(const Biquad& filter, std::array<std::array<double, 2>, 2>& state, const float* left,
-                       const float* right, double* absLeft, double* absRight, int n) noexcept
-{
-#if defined(__SSE2__)
-    if (right != nullptr)
-    {
-        const __m128d b0 = _mm_set1_pd(filter.b0), b1 = _mm_set1_pd(filter.b1), b2 = _mm_set1_pd(filter.b2);
-        const __m128d a1 = _mm_set1_pd(filter.a1), a2 = _mm_set1_pd(filter.a2);
-        const __m128d signBits = _mm_set1_pd(-0.0);
-        __m128d s0 = _mm_setr_pd(state[0][0], state[1][0]), s1 = _mm_setr_pd(state[0][1], state[1][1]);
-        for (int i = 0; i < n; ++i)
-        {
-            const __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
-            const __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), s0);
-            s0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1, x), _mm_mul_pd(a1, y)), s1);
-            s1 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, y));
-            const __m128d a = _mm_andnot_pd(signBits, y);
-            _mm_store_sd(absLeft + i, a);
-            _mm_store_sd(absRight + i, _mm_unpackhi_pd(a, a));
-        }
-        alignas(16) double out[2];
-        _mm_store_pd(out, s0);
-        state[0][0] = out[0];
-        state[1][0] = out[1];
-        _mm_store_pd(out, s1);
-        state[0][1] = out[0];
-        state[1][1] = out[1];
-        return;
-    }
-#endif
-    for (int i = 0; i < n; ++i)
-        absLeft[i] = std::abs(filter.run(left[i], state[0]));
-    if (right != nullptr)
-        for (int i = 0; i < n; ++i)
-            absRight[i] = std::abs(filter.run(right[i], state[1]));
-}
-
 } // namespace quorvane::mix

@@ -68,9 +68,4 @@ struct ChainStage
 // successive samples together, so they need not wait on one another's results.
 void runStereoChain(const ChainStage* stages, int count, float* left, float* right, int n) noexcept;
 
-// Runs up to cascadeMaxBlock samples of one channel (state 0), or of both when right is not null,
-// through a single biquad; writes the absolute values of the outputs, exactly as run() gives them.
-void runBiquadAbsBlock(const Biquad& filter, std::array<std::array<double, 2>, 2>& state, const float* left,
-                       const float* right, double* absLeft, double* absRight, int n) noexcept;
-
 } // namespace quorvane::mix
