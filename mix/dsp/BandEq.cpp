@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane::mix
 {
 
@@ -12,6 +16,7 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr int subBlock = 16;
+static_assert(subBlock == cascadeMaxBlock);
 constexpr double glideSeconds = 0.03;
 constexpr double outputRampSeconds = 0.05;
 constexpr float outputLimit = 64.0f;
@@ -436,65 +441,188 @@ void BandEq::updateDynamicCascades() noexcept
     }
 }
 
-void BandEq::runDetector(EqBandState& st, float xL, float xR, float mid, float side) noexcept
+void BandEq::runDetectors(const float* xL, const float* xR, int n, bool dynamicOnly) noexcept
 {
-    double level = 0.0;
-    switch (st.band.stereo)
+    n = std::min(n, cascadeMaxBlock);
+    int count = 0;
+    for (auto& st : bands)
     {
-    case stereoLeft:
-        level = std::abs(st.detector.run(xL, st.detectorState[0]));
-        break;
-    case stereoRight:
-        level = std::abs(st.detector.run(xR, st.detectorState[0]));
-        break;
-    case stereoMid:
-        level = std::abs(st.detector.run(mid, st.detectorState[0]));
-        break;
-    case stereoSide:
-        level = std::abs(st.detector.run(side, st.detectorState[0]));
-        break;
-    default:
-        level = std::max(std::abs(st.detector.run(xL, st.detectorState[0])),
-                         std::abs(st.detector.run(xR, st.detectorState[1])));
-        break;
+        const BiquadCascade& cascade = dynamicOnly ? st.dynCascade : st.cascade;
+        if (cascade.count > 0 && (dynamicOnly || (st.active && st.dynamicNow)))
+            detecting[(size_t)count++] = &st;
     }
-    const float l = (float)level;
-    st.envelope += (l - st.envelope) * (l > st.envelope ? dynAttackCoef : dynReleaseCoef);
+    if (count == 0)
+        return;
+    std::array<float, cascadeMaxBlock> mid, side, silence{};
+    for (int i = 0; i < n; ++i)
+    {
+        mid[(size_t)i] = (xL[i] + xR[i]) * 0.5f;
+        side[(size_t)i] = (xL[i] - xR[i]) * 0.5f;
+    }
+    const auto source = [&](int stereo) -> const float*
+    {
+        switch (stereo)
+        {
+        case stereoRight:
+            return xR;
+        case stereoMid:
+            return mid.data();
+        case stereoSide:
+            return side.data();
+        default:
+            return xL;
+        }
+    };
+
+#if defined(__SSE2__)
+    // Every detector at once, sample by sample: they are independent, so their filters overlap. A mono
+    // view runs in the first lane; the second lane's result and state are thrown away.
+    struct Job
+    {
+        const float* first;
+        const float* second;
+        __m128d b0, b1, b2, a1, a2, s0, s1;
+        bool stereo;
+        float envelope;
+    };
+    std::array<Job, numEqBands> jobs;
+    for (int j = 0; j < count; ++j)
+    {
+        EqBandState& st = *detecting[(size_t)j];
+        const Biquad& q = st.detector;
+        const bool stereo =
+            st.band.stereo == stereoBoth || st.band.stereo >= numStereoModes || st.band.stereo < 0;
+        jobs[(size_t)j] = {source(st.band.stereo),
+                           stereo ? xR : silence.data(),
+                           _mm_set1_pd(q.b0),
+                           _mm_set1_pd(q.b1),
+                           _mm_set1_pd(q.b2),
+                           _mm_set1_pd(q.a1),
+                           _mm_set1_pd(q.a2),
+                           _mm_setr_pd(st.detectorState[0][0], stereo ? st.detectorState[1][0] : 0.0),
+                           _mm_setr_pd(st.detectorState[0][1], stereo ? st.detectorState[1][1] : 0.0),
+                           stereo,
+                           st.envelope};
+    }
+    const __m128d signBits = _mm_set1_pd(-0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < count; ++j)
+        {
+            Job& job = jobs[(size_t)j];
+            const __m128d x =
+                _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(job.first + i), _mm_load_ss(job.second + i)));
+            const __m128d y = _mm_add_pd(_mm_mul_pd(job.b0, x), job.s0);
+            job.s0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(job.b1, x), _mm_mul_pd(job.a1, y)), job.s1);
+            job.s1 = _mm_sub_pd(_mm_mul_pd(job.b2, x), _mm_mul_pd(job.a2, y));
+            const __m128d a = _mm_andnot_pd(signBits, y);
+            const double level = job.stereo ? std::max(_mm_cvtsd_f64(a), _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)))
+                                            : _mm_cvtsd_f64(a);
+            const float l = (float)level;
+            job.envelope += (l - job.envelope) * (l > job.envelope ? dynAttackCoef : dynReleaseCoef);
+        }
+    for (int j = 0; j < count; ++j)
+    {
+        EqBandState& st = *detecting[(size_t)j];
+        const Job& job = jobs[(size_t)j];
+        alignas(16) double s0[2], s1[2];
+        _mm_store_pd(s0, job.s0);
+        _mm_store_pd(s1, job.s1);
+        st.detectorState[0] = {s0[0], s1[0]};
+        if (job.stereo)
+            st.detectorState[1] = {s0[1], s1[1]};
+        st.envelope = job.envelope;
+    }
+#else
+    for (int j = 0; j < count; ++j)
+    {
+        EqBandState& st = *detecting[(size_t)j];
+        const bool stereo =
+            st.band.stereo == stereoBoth || st.band.stereo >= numStereoModes || st.band.stereo < 0;
+        const float* first = source(st.band.stereo);
+        for (int i = 0; i < n; ++i)
+        {
+            double level = std::abs(st.detector.run(first[i], st.detectorState[0]));
+            if (stereo)
+                level = std::max(level, std::abs(st.detector.run(xR[i], st.detectorState[1])));
+            const float l = (float)level;
+            st.envelope += (l - st.envelope) * (l > st.envelope ? dynAttackCoef : dynReleaseCoef);
+        }
+    }
+#endif
 }
 
-void BandEq::applyBand(BiquadCascade& cascade, int stereo, float& yL, float& yR) noexcept
+void BandEq::applyBand(BiquadCascade& cascade, int stereo, float* yL, float* yR, int n) noexcept
 {
-    auto& c = cascade;
-    const int n = cascade.count;
     switch (stereo)
     {
     case stereoLeft:
-        yL = runCascade(cascade, c.state[0], n, yL);
+        runCascadeBlock(cascade, 0, yL, n);
         break;
     case stereoRight:
-        yR = runCascade(cascade, c.state[1], n, yR);
+        runCascadeBlock(cascade, 1, yR, n);
         break;
     case stereoMid:
-    {
-        const float m = runCascade(cascade, c.state[0], n, (yL + yR) * 0.5f);
-        const float d = (yL - yR) * 0.5f;
-        yL = m + d;
-        yR = m - d;
-        break;
-    }
     case stereoSide:
     {
-        const float m = (yL + yR) * 0.5f;
-        const float d = runCascade(cascade, c.state[0], n, (yL - yR) * 0.5f);
-        yL = m + d;
-        yR = m - d;
+        std::array<float, cascadeMaxBlock> mid, side;
+        for (int i = 0; i < n; ++i)
+        {
+            mid[(size_t)i] = (yL[i] + yR[i]) * 0.5f;
+            side[(size_t)i] = (yL[i] - yR[i]) * 0.5f;
+        }
+        runCascadeBlock(cascade, 0, stereo == stereoMid ? mid.data() : side.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            yL[i] = mid[(size_t)i] + side[(size_t)i];
+            yR[i] = mid[(size_t)i] - side[(size_t)i];
+        }
         break;
     }
     default:
-        yL = runCascade(cascade, c.state[0], n, yL);
-        yR = runCascade(cascade, c.state[1], n, yR);
+    {
+        std::array<ChainStage, SectionList::capacity> stages;
+        for (int k = 0; k < cascade.count; ++k)
+            stages[(size_t)k] = {&cascade.sections[(size_t)k], &cascade.state[(size_t)k],
+                                 k == cascade.count - 1};
+        runStereoChain(stages.data(), cascade.count, yL, yR, n);
         break;
     }
+    }
+}
+
+void BandEq::runBands(const float* xL, const float* xR, float* yL, float* yR, int n,
+                      bool dynamicOnly) noexcept
+{
+    if (!dynamicOnly)
+    {
+        std::copy(xL, xL + n, yL);
+        std::copy(xR, xR + n, yR);
+    }
+    runDetectors(xL, xR, n, dynamicOnly);
+    int length = 0;
+    const auto runChain = [&]
+    {
+        runStereoChain(chain.data(), length, yL, yR, n);
+        length = 0;
+    };
+    for (auto& st : bands)
+    {
+        BiquadCascade& cascade = dynamicOnly ? st.dynCascade : st.cascade;
+        if (cascade.count <= 0 || !(dynamicOnly || st.active))
+            continue;
+        if (st.band.stereo == stereoBoth)
+        {
+            for (int k = 0; k < cascade.count; ++k)
+                chain[(size_t)length++] = {&cascade.sections[(size_t)k], &cascade.state[(size_t)k], false};
+            chain[(size_t)(length - 1)].endsBand = true;
+        }
+        else
+        {
+            runChain(); // the bands before this one come first
+            applyBand(cascade, st.band.stereo, yL, yR, n);
+        }
+    }
+    runChain();
 }
 
 float BandEq::colour(int channel, float x) noexcept
@@ -537,8 +665,9 @@ float BandEq::soloSample(int channel, float x) noexcept
     return (float)soloFilter.run(x, soloState[(size_t)channel]);
 }
 
-void BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
+bool BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
 {
+    bool ranAway = false;
     if (soloActive)
     {
         yL = soloSample(0, sL);
@@ -553,10 +682,12 @@ void BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
     {
         clearBandStates();
         yL = yR = 0.0f;
+        ranAway = true;
     }
     const float g = outputGain.next();
     yL = std::clamp(g * yL, -outputLimit, outputLimit);
     yR = std::clamp(g * yR, -outputLimit, outputLimit);
+    return ranAway;
 }
 
 void BandEq::feedDelay(float xL, float xR) noexcept
@@ -611,30 +742,31 @@ void BandEq::processZeroLatency(float* const* channels, int numChannels, int num
 {
     float* left = channels[0];
     float* right = numChannels > 1 ? channels[1] : nullptr;
+    std::array<float, subBlock> xL, xR, yL, yR;
     for (int start = 0; start < numSamples; start += subBlock)
     {
         const int len = std::min(subBlock, numSamples - start);
         updateBandFilters(len);
-        for (int i = start; i < start + len; ++i)
+        for (int i = 0; i < len; ++i)
         {
-            const float xL = left[i];
-            const float xR = right != nullptr ? right[i] : xL;
-            feedDelay(xL, xR);
-            const float mid = (xL + xR) * 0.5f;
-            const float side = (xL - xR) * 0.5f;
-            float yL = xL, yR = xR;
-            for (auto& st : bands)
+            xL[(size_t)i] = left[start + i];
+            xR[(size_t)i] = right != nullptr ? right[start + i] : xL[(size_t)i];
+            feedDelay(xL[(size_t)i], xR[(size_t)i]);
+        }
+        runBands(xL.data(), xR.data(), yL.data(), yR.data(), len, false);
+        for (int i = 0; i < len; ++i)
+        {
+            float l = yL[(size_t)i], r = yR[(size_t)i];
+            if (finishSample(l, r, xL[(size_t)i], xR[(size_t)i]) && i + 1 < len)
             {
-                if (!st.active || st.cascade.count <= 0)
-                    continue;
-                if (st.dynamicNow)
-                    runDetector(st, xL, xR, mid, side);
-                applyBand(st.cascade, st.band.stereo, yL, yR);
+                // The filters start cleared after a runaway sample: the rest of the run goes again.
+                const int from = i + 1;
+                runBands(xL.data() + from, xR.data() + from, yL.data() + from, yR.data() + from, len - from,
+                         false);
             }
-            finishSample(yL, yR, xL, xR);
-            left[i] = yL;
+            left[start + i] = l;
             if (right != nullptr)
-                right[i] = yR;
+                right[start + i] = r;
         }
     }
 }

@@ -109,13 +109,18 @@ private:
     void updateAutoGain(const EqSettings& s) noexcept;
     void updateBandFilters(int numSamples) noexcept;
     void updateDynamicCascades() noexcept;
-    void runDetector(EqBandState& st, float xL, float xR, float mid, float side) noexcept;
-    void applyBand(BiquadCascade& cascade, int stereo, float& yL, float& yR) noexcept;
+    // Band by band over a run of at most cascadeMaxBlock samples: the detectors see the input x, the
+    // cascades turn y in place. The result equals running every band sample by sample.
+    void runDetectors(const float* xL, const float* xR, int n, bool dynamicOnly) noexcept;
+    static void applyBand(BiquadCascade& cascade, int stereo, float* yL, float* yR, int n) noexcept;
+    // dynamicOnly: the dynamic bands' own cascades on top of a FIR kernel's output.
+    void runBands(const float* xL, const float* xR, float* yL, float* yR, int n, bool dynamicOnly) noexcept;
     float colour(int channel, float x) noexcept;
     void clearBandStates() noexcept;
     void clearColourState() noexcept;
     float soloSample(int channel, float x) noexcept;
-    void finishSample(float& yL, float& yR, float xL, float xR) noexcept;
+    // True when the sample ran away: the band filters were cleared and the sample silenced.
+    bool finishSample(float& yL, float& yR, float xL, float xR) noexcept;
     void processZeroLatency(float* const* channels, int numChannels, int numSamples) noexcept;
     void feedDelay(float xL, float xR) noexcept;
 
@@ -147,6 +152,10 @@ private:
     bool designPending = true;
     bool filtersStale = false; // the band filters missed audio and must start cleared
     std::array<EqBandState, numEqBands> bands{};
+
+    // The stereo bands' sections in band order, gathered for each run of samples.
+    std::array<ChainStage, numEqBands * SectionList::capacity> chain{};
+    std::array<EqBandState*, numEqBands> detecting{};
 
     Biquad soloFilter{};
     bool soloActive = false;

@@ -12,6 +12,7 @@ namespace quorvane::mix
 namespace
 {
 constexpr int subBlock = 16;
+static_assert(subBlock == cascadeMaxBlock);
 constexpr int roleActive = 0, rolePrevious = 1, roleStaged = 2;
 
 float finiteOrZero(float x) noexcept
@@ -316,71 +317,93 @@ void BandEq::processFir(float* const* channels, int numChannels, int numSamples,
     const uint32_t mask = (uint32_t)delayRingSize - 1;
     const uint32_t latency = (uint32_t)latencySamples.load(std::memory_order_relaxed);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Each run of subBlock samples first takes the kernel's output, then passes the dynamic bands band by
+    // band.
+    std::array<float, subBlock> inL, inR, preL, preR, outL, outR;
+    for (int start = 0; start < numSamples; start += subBlock)
     {
-        if (filtering && i % subBlock == 0)
+        const int len = std::min(subBlock, numSamples - start);
+        if (filtering)
             updateDynamicCascades();
-        if (blockPos % subBlock == 0)
+        for (int k = 0; k < len; ++k)
         {
-            if (blockPos == 0)
-                stagePending(); // a design that arrived meanwhile is convolved over this period
+            const int i = start + k;
+            if (blockPos % subBlock == 0)
+            {
+                if (blockPos == 0)
+                    stagePending(); // a design that arrived meanwhile is convolved over this period
+                if (filtering)
+                    runPartitionTask(numChannels);
+            }
+
+            // Non-finite input would poison every partition of the history; it enters as silence.
+            const float xL = finiteOrZero(left[i]);
+            const float xR = right != nullptr ? finiteOrZero(right[i]) : xL;
+            feedDelay(xL, xR);
+            const uint32_t readAt = (delayCounter - 1 - latency) & mask;
+            const float dL = delayRing[0][readAt];
+            const float dR = delayRing[1][readAt];
+            curInput[0][(size_t)blockPos] = xL;
+            curInput[1][(size_t)blockPos] = xR;
+
+            float yL = dL, yR = dR;
             if (filtering)
-                runPartitionTask(numChannels);
+            {
+                if (active != nullptr)
+                {
+                    yL = activeOut[0][(size_t)blockPos];
+                    yR = right != nullptr ? activeOut[1][(size_t)blockPos] : yL;
+                }
+                if (fadeLeft > 0)
+                {
+                    const float oldL = previous != nullptr ? previousOut[0][(size_t)blockPos] : dL;
+                    const float oldR = previous != nullptr
+                                           ? (right != nullptr ? previousOut[1][(size_t)blockPos] : oldL)
+                                           : dR;
+                    const float v = (float)fadeLeft / (float)fadeLength;
+                    yL = (1.0f - v) * yL + v * oldL;
+                    yR = (1.0f - v) * yR + v * oldR;
+                    if (--fadeLeft == 0 && previous != nullptr)
+                    {
+                        retire(previous);
+                        previous = nullptr;
+                    }
+                }
+                if (right == nullptr)
+                    yR = yL;
+            }
+            inL[(size_t)k] = dL;
+            inR[(size_t)k] = dR;
+            preL[(size_t)k] = yL;
+            preR[(size_t)k] = yR;
+
+            if (++blockPos == partitionSize)
+                finishBlock(numChannels, filtering);
         }
 
-        // Non-finite input would poison every partition of the history; it enters as silence.
-        const float xL = finiteOrZero(left[i]);
-        const float xR = right != nullptr ? finiteOrZero(right[i]) : xL;
-        feedDelay(xL, xR);
-        const uint32_t readAt = (delayCounter - 1 - latency) & mask;
-        const float dL = delayRing[0][readAt];
-        const float dR = delayRing[1][readAt];
-        curInput[0][(size_t)blockPos] = xL;
-        curInput[1][(size_t)blockPos] = xR;
-
-        float yL = dL, yR = dR;
+        outL = preL;
+        outR = preR;
         if (filtering)
         {
-            if (active != nullptr)
-            {
-                yL = activeOut[0][(size_t)blockPos];
-                yR = right != nullptr ? activeOut[1][(size_t)blockPos] : yL;
-            }
-            if (fadeLeft > 0)
-            {
-                const float oldL = previous != nullptr ? previousOut[0][(size_t)blockPos] : dL;
-                const float oldR =
-                    previous != nullptr ? (right != nullptr ? previousOut[1][(size_t)blockPos] : oldL) : dR;
-                const float v = (float)fadeLeft / (float)fadeLength;
-                yL = (1.0f - v) * yL + v * oldL;
-                yR = (1.0f - v) * yR + v * oldR;
-                if (--fadeLeft == 0 && previous != nullptr)
+            runBands(inL.data(), inR.data(), outL.data(), outR.data(), len, true);
+            for (int k = 0; k < len; ++k)
+                if (finishSample(outL[(size_t)k], outR[(size_t)k], inL[(size_t)k], inR[(size_t)k]) &&
+                    k + 1 < len)
                 {
-                    retire(previous);
-                    previous = nullptr;
+                    // The filters start cleared after a runaway sample: the rest of the run goes again.
+                    const int from = k + 1;
+                    std::copy(preL.begin() + from, preL.begin() + len, outL.begin() + from);
+                    std::copy(preR.begin() + from, preR.begin() + len, outR.begin() + from);
+                    runBands(inL.data() + from, inR.data() + from, outL.data() + from, outR.data() + from,
+                             len - from, true);
                 }
-            }
-            if (right == nullptr)
-                yR = yL;
-
-            const float mid = (dL + dR) * 0.5f;
-            const float side = (dL - dR) * 0.5f;
-            for (auto& st : bands)
-            {
-                if (st.dynCascade.count <= 0)
-                    continue;
-                runDetector(st, dL, dR, mid, side);
-                applyBand(st.dynCascade, st.band.stereo, yL, yR);
-            }
-            finishSample(yL, yR, dL, dR);
         }
-
-        left[i] = yL;
-        if (right != nullptr)
-            right[i] = yR;
-
-        if (++blockPos == partitionSize)
-            finishBlock(numChannels, filtering);
+        for (int k = 0; k < len; ++k)
+        {
+            left[start + k] = outL[(size_t)k];
+            if (right != nullptr)
+                right[start + k] = outR[(size_t)k];
+        }
     }
 }
 

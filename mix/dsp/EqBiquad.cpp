@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane::mix
 {
 
@@ -198,12 +202,135 @@ Biquad sectionBiquad(const AnalogSection& section, float& matchRatio) noexcept
     return best;
 }
 
-float runCascade(const BiquadCascade& cascade, CascadeState& state, int count, float x) noexcept
+void runCascadeBlock(BiquadCascade& cascade, int channel, float* data, int n) noexcept
 {
-    double v = x;
-    for (int i = 0; i < count; ++i)
-        v = cascade.sections[(size_t)i].run(v, state[(size_t)i]);
-    return (float)v;
+    n = std::min(n, cascadeMaxBlock);
+    double v[cascadeMaxBlock];
+    for (int i = 0; i < n; ++i)
+        v[i] = data[i];
+    const auto c = (size_t)channel;
+    for (int k = 0; k < cascade.count; ++k)
+    {
+        const Biquad& q = cascade.sections[(size_t)k];
+        auto& st = cascade.state[(size_t)k];
+        std::array<double, 2> s{st.s0[c], st.s1[c]};
+        for (int i = 0; i < n; ++i)
+            v[i] = q.run(v[i], s);
+        st.s0[c] = s[0];
+        st.s1[c] = s[1];
+    }
+    for (int i = 0; i < n; ++i)
+        data[i] = (float)v[i];
+}
+
+namespace
+{
+#if defined(__SSE2__)
+// Sections g = 0 .. G-1 of a group: at step t section g takes sample t - g, so the G sections' operations
+// of a step are independent. Each section does what Biquad::run does, in the same order.
+template <int G> void runGroup(const ChainStage* stages, double* pairs, int n) noexcept
+{
+    __m128d b0[G], b1[G], b2[G], a1[G], a2[G], s0[G], s1[G], pipe[G];
+    bool ends[G];
+    for (int g = 0; g < G; ++g)
+    {
+        const Biquad& q = *stages[g].filter;
+        b0[g] = _mm_set1_pd(q.b0);
+        b1[g] = _mm_set1_pd(q.b1);
+        b2[g] = _mm_set1_pd(q.b2);
+        a1[g] = _mm_set1_pd(q.a1);
+        a2[g] = _mm_set1_pd(q.a2);
+        s0[g] = _mm_load_pd(stages[g].state->s0.data());
+        s1[g] = _mm_load_pd(stages[g].state->s1.data());
+        pipe[g] = _mm_setzero_pd();
+        ends[g] = stages[g].endsBand;
+    }
+    for (int t = 0; t < n + G - 1; ++t)
+    {
+        // Unrolled, so the group's states stay in registers.
+#pragma GCC unroll 4
+        for (int g = G - 1; g >= 0; --g) // the later section takes its input before it is replaced
+        {
+            const int i = t - g;
+            if (i < 0 || i >= n)
+                continue;
+            const __m128d x = g == 0 ? _mm_load_pd(pairs + 2 * i) : pipe[g];
+            const __m128d y = _mm_add_pd(_mm_mul_pd(b0[g], x), s0[g]);
+            s0[g] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1[g], x), _mm_mul_pd(a1[g], y)), s1[g]);
+            s1[g] = _mm_sub_pd(_mm_mul_pd(b2[g], x), _mm_mul_pd(a2[g], y));
+            const __m128d out = ends[g] ? _mm_cvtps_pd(_mm_cvtpd_ps(y)) : y;
+            if (g == G - 1)
+                _mm_store_pd(pairs + 2 * i, out);
+            else
+                pipe[g + 1] = out;
+        }
+    }
+    for (int g = 0; g < G; ++g)
+    {
+        _mm_store_pd(stages[g].state->s0.data(), s0[g]);
+        _mm_store_pd(stages[g].state->s1.data(), s1[g]);
+    }
+}
+#endif
+} // namespace
+
+void runStereoChain(const ChainStage* stages, int count, float* left, float* right, int n) noexcept
+{
+    n = std::min(n, cascadeMaxBlock);
+    if (count <= 0 || n <= 0)
+        return;
+#if defined(__SSE2__)
+    alignas(16) double pairs[2 * cascadeMaxBlock];
+    for (int i = 0; i < n; ++i)
+        _mm_store_pd(pairs + 2 * i,
+                     _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i))));
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        runGroup<4>(stages + k, pairs, n);
+    switch (count - k)
+    {
+    case 3:
+        runGroup<3>(stages + k, pairs, n);
+        break;
+    case 2:
+        runGroup<2>(stages + k, pairs, n);
+        break;
+    case 1:
+        runGroup<1>(stages + k, pairs, n);
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128 f = _mm_cvtpd_ps(_mm_load_pd(pairs + 2 * i));
+        _mm_store_ss(left + i, f);
+        _mm_store_ss(right + i, _mm_shuffle_ps(f, f, 1));
+    }
+#else
+    for (int c = 0; c < 2; ++c)
+    {
+        float* data = c == 0 ? left : right;
+        double v[cascadeMaxBlock];
+        for (int i = 0; i < n; ++i)
+            v[i] = data[i];
+        for (int k = 0; k < count; ++k)
+        {
+            auto& st = *stages[k].state;
+            std::array<double, 2> s{st.s0[(size_t)c], st.s1[(size_t)c]};
+            for (int i = 0; i < n; ++i)
+            {
+                v[i] = stages[k].filter->run(v[i], s);
+                if (stages[k].endsBand)
+                    v[i] = (double)(float)v[i];
+            }
+            st.s0[(size_t)c] = s[0];
+            st.s1[(size_t)c] = s[1];
+        }
+        for (int i = 0; i < n; ++i)
+            data[i] = (float)v[i];
+    }
+#endif
 }
 
 } // namespace quorvane::mix

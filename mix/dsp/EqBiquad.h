@@ -24,13 +24,17 @@ struct Biquad
     }
 };
 
-using CascadeState = std::array<std::array<double, 2>, SectionList::capacity>;
+// One section's two state values for both channels, side by side so a register holds a pair.
+struct alignas(16) SectionState
+{
+    std::array<double, 2> s0{}, s1{}; // [channel]
+};
 
 struct BiquadCascade
 {
     int count = 0;
     std::array<Biquad, SectionList::capacity> sections{};
-    std::array<CascadeState, 2> state{}; // channel 0 and channel 1
+    std::array<SectionState, SectionList::capacity> state{};
 
     void clearState() noexcept { state = {}; }
 };
@@ -43,6 +47,25 @@ Biquad matchedBiquad(const AnalogSection& section, double matchRatio) noexcept;
 // best of five match ratios (stored in matchRatio).
 Biquad sectionBiquad(const AnalogSection& section, float& matchRatio) noexcept;
 
-float runCascade(const BiquadCascade& cascade, CascadeState& state, int count, float x) noexcept;
+// The most samples the block functions below take in one call.
+inline constexpr int cascadeMaxBlock = 16;
+
+// Runs up to cascadeMaxBlock samples of one channel's data in place through the cascade in double
+// precision, each rounded to float at the end: exactly what running it one sample at a time gives.
+void runCascadeBlock(BiquadCascade& cascade, int channel, float* data, int n) noexcept;
+
+// One section in a chain of stereo bands; a band's last section rounds its output to float, as the band
+// hands it on.
+struct ChainStage
+{
+    const Biquad* filter = nullptr;
+    SectionState* state = nullptr;
+    bool endsBand = false;
+};
+
+// Runs up to cascadeMaxBlock samples of both channels in place through the chain; each band's output is
+// exactly what running its cascade one sample at a time gives. A few sections at a time work on
+// successive samples together, so they need not wait on one another's results.
+void runStereoChain(const ChainStage* stages, int count, float* left, float* right, int n) noexcept;
 
 } // namespace quorvane::mix

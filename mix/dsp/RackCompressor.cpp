@@ -109,6 +109,11 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
         (float)std::max(20.0 * std::log10(std::sqrt(std::max(programLevel, 1e-12))), -60.0);
     const float threshold = programDb + 8.0f - 22.0f * a;
 
+    // The saturation curve's fixed terms, worked out once per chunk.
+    const double satWidth = 2.5 * drive + 1.0;
+    const double satOffset = std::tanh(0.18 * satWidth);
+    const double satScale = (1.0 - satOffset * satOffset) * satWidth;
+
     float* left = ch[0];
     float* right = nc > 1 ? ch[1] : nullptr;
     float meter = 0.0f;
@@ -194,9 +199,7 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
             }
             else
             {
-                const double w = 2.5 * drive + 1.0;
-                const double t0 = std::tanh(0.18 * w);
-                const double u = (std::tanh((y[c] + 0.18) * w) - t0) / ((1.0 - t0 * t0) * w);
+                const double u = (std::tanh((y[c] + 0.18) * satWidth) - satOffset) / satScale;
                 const double sat = y[c] + (u - y[c]) * drive;
                 double& prev = compSaturation[(size_t)(2 * c)];
                 double& out = compSaturation[(size_t)(2 * c + 1)];
