@@ -283,10 +283,16 @@ bool CubeView::isTurning(const StickerFace& face) const noexcept
 juce::Rectangle<float> CubeView::faceReach(const StickerFace& face, int theme)
 {
     const auto cell = face.cellPath.getBounds();
-    // SKETCH: jittered corners, strokes running past them, the glint and heavy pencil edges; RETRO: the rim.
-    if (theme == themeSketch)
-        return cell.expanded(0.5f * face.edgeLength + 10.0f);
-    return cell.expanded(4.0f);
+    if (theme != themeSketch)
+        return cell.expanded(4.0f); // the rim
+    // SKETCH: corners jittered by up to 0.05 of the edge, pencil strokes running up to 4 pixels past them
+    // with a few pixels of bend and thickness, and the glint, up to 0.44 of the edge from the sticker's
+    // middle.
+    const float L = face.edgeLength;
+    const auto middle = (face.stickerCorners[0] + face.stickerCorners[2]) / 2.0f;
+    const float glint = 0.44f * L + 2.0f;
+    return cell.expanded(0.1f * L + 10.0f)
+        .getUnion({middle.x - glint, middle.y - glint, 2.0f * glint, 2.0f * glint});
 }
 
 // While a layer turns, the rest of the cube stands still: the picture without the turning layer is drawn once
