@@ -105,6 +105,9 @@ void paintThemedCubeView(benchmark::State& state)
     }
     if (view.getFaces().empty())
         state.SkipWithError("nothing was drawn");
+    // A twisting frame has to fit the editor's 16-ms tick with room to spare.
+    if (twisting)
+        state.counters["target_ms"] = scale == 1 ? 8.0 : 14.0;
 }
 
 BENCHMARK(paintThemedCubeView)
@@ -127,7 +130,8 @@ void buildPaperTexture(benchmark::State& state)
 }
 BENCHMARK(buildPaperTexture)->Unit(benchmark::kMillisecond);
 
-// One paint of the whole editor (canvas and every control) in each theme with a look of its own, at scale 1.
+// One paint of the whole editor (canvas and every control) in each theme with a look of its own, at device
+// scale 1 or 2; VECTOR and RETRO print the time a paint has to fit in.
 void paintEditorCanvas(benchmark::State& state)
 {
     static const juce::ScopedJuceInitialiser_GUI gui;
@@ -137,28 +141,30 @@ void paintEditorCanvas(benchmark::State& state)
     setenv("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
 
     const int theme = (int)state.range(0);
+    const int scale = (int)state.range(1);
     quorvane::applyThemePalette(theme);
     quorvane::QuorvaneProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     if (auto* e = dynamic_cast<quorvane::QuorvaneEditor*>(editor.get()))
         e->themeMenuResult(theme + 1);
-    juce::Image image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    juce::Image image(juce::Image::ARGB, editor->getWidth() * scale, editor->getHeight() * scale, true);
     for (auto _ : state)
     {
         juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale((float)scale));
         editor->paintEntireComponent(g, false);
         benchmark::DoNotOptimize(image.getPixelData());
     }
+    if (theme == quorvane::themeVector || theme == quorvane::themeRetro)
+        state.counters["target_ms"] = 10.0;
     editor.reset();
     home.getFile().deleteRecursively();
 }
 BENCHMARK(paintEditorCanvas)
-    ->ArgName("theme")
-    ->Arg(quorvane::themeVector)
-    ->Arg(quorvane::themeRetro)
-    ->Arg(quorvane::themeSketch)
-    ->Arg(quorvane::themeSlate)
-    ->Arg(quorvane::themeSession)
+    ->ArgNames({"theme", "scale"})
+    ->ArgsProduct({{quorvane::themeVector, quorvane::themeRetro, quorvane::themeSketch, quorvane::themeSlate,
+                    quorvane::themeSession},
+                   {1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

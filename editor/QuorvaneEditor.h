@@ -76,6 +76,10 @@ public:
     // Layout and canvas painting.
     void layoutContent();
     void paintCanvas(juce::Graphics& g);
+    // Tests only: the canvas glow drawn afresh on every paint instead of from its picture, and the picture's
+    // key (0 before the first).
+    static void paintCanvasGlowAfreshForTesting(bool afresh);
+    static uint64_t canvasGlowKeyForTesting();
 
     // Theme, FX mode and lower panel.
     void applyTheme();

@@ -6,6 +6,9 @@
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace quorvane
 {
 
@@ -32,6 +35,63 @@ bool isDawTheme(int theme)
 bool isOwnHeaderTheme(int theme)
 {
     return theme == themeRetro || theme == themeSketch;
+}
+
+void paintCanvasFillAndGlow(juce::Graphics& g)
+{
+    g.fillAll(uiColour(0));
+    g.setGradientFill(juce::ColourGradient(themeColour(4), 324.0f, 240.8f, uiColour(0).withAlpha(0.0f),
+                                           993.6f, 240.8f, true));
+    g.fillRect(0.0f, 0.0f, (float)W, (float)H);
+}
+
+// The canvas fill and glow of the last editor painted, at device resolution.
+struct CanvasGlowPicture
+{
+    juce::Image image;
+    uint64_t key = 0;
+};
+
+CanvasGlowPicture& canvasGlowPicture()
+{
+    static CanvasGlowPicture picture;
+    static const bool releasedAtExit = std::atexit([] { canvasGlowPicture().image = {}; }) == 0;
+    juce::ignoreUnused(releasedAtExit);
+    return picture;
+}
+
+// A radial gradient across the whole canvas costs more than the rest of the canvas together, so where the
+// pixel scale lets a device-resolution picture go back pixel for pixel, fill and glow are drawn once into one
+// (redrawn when the scale, the theme or its colours change) and blitted: the pixels of drawing them afresh.
+bool glowAfresh = false; // tests only
+
+void paintCanvasGlow(juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (glowAfresh || !(scale >= 1.0f && scale <= 4.0f) || (1.0f / scale) * scale != 1.0f ||
+        !uiColour(0).isOpaque())
+    {
+        paintCanvasFillAndGlow(g);
+        return;
+    }
+    uint32_t scaleBits = 0;
+    std::memcpy(&scaleBits, &scale, sizeof scaleBits);
+    uint64_t key = 0x14650fb0739d0383ull;
+    for (const uint64_t x : {(uint64_t)scaleBits, (uint64_t)(uint32_t)themeChangeCount,
+                             (uint64_t)themeColour(4).getARGB(), (uint64_t)uiColour(0).getARGB()})
+        key = (key ^ x) * 0x100000001b3ull;
+    auto& picture = canvasGlowPicture();
+    if (picture.image.isNull() || picture.key != key)
+    {
+        picture.image = juce::Image(juce::Image::ARGB, juce::roundToInt((float)W * scale),
+                                    juce::roundToInt((float)H * scale), true, juce::SoftwareImageType());
+        juce::Graphics canvas(picture.image);
+        canvas.addTransform(juce::AffineTransform::scale(scale));
+        paintCanvasFillAndGlow(canvas);
+        picture.key = key;
+    }
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(picture.image, juce::AffineTransform::scale(1.0f / scale));
 }
 
 juce::Font titleFont(int theme)
@@ -234,11 +294,24 @@ void QuorvaneEditor::layoutContent()
     modeBox.setBounds(litMeters.getRight() - 128, litMeters.getY() - 4, 128, 24);
 }
 
+void QuorvaneEditor::paintCanvasGlowAfreshForTesting(bool afresh)
+{
+    glowAfresh = afresh;
+}
+
+uint64_t QuorvaneEditor::canvasGlowKeyForTesting()
+{
+    return canvasGlowPicture().key;
+}
+
 void QuorvaneEditor::paintCanvas(juce::Graphics& g)
 {
     const int theme = currentThemeIndex;
     const juce::Rectangle<float> canvas(0.0f, 0.0f, (float)W, (float)H);
-    g.fillAll(uiColour(0));
+    const bool glowTheme = theme < themeBloodMoon && theme != themeSketch && theme != themeGoldenBeach &&
+                           theme != themeThrowed && theme != themeSlate && theme != themeSession;
+    if (!glowTheme)
+        g.fillAll(uiColour(0));
 
     switch (theme)
     {
@@ -281,9 +354,7 @@ void QuorvaneEditor::paintCanvas(juce::Graphics& g)
         }
         else
         {
-            g.setGradientFill(juce::ColourGradient(themeColour(4), 324.0f, 240.8f,
-                                                   uiColour(0).withAlpha(0.0f), 993.6f, 240.8f, true));
-            g.fillRect(canvas);
+            paintCanvasGlow(g);
         }
         break;
     }

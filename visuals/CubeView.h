@@ -15,6 +15,16 @@
 namespace quorvane
 {
 
+// Which faces a RETRO or SKETCH renderer draws, and the part of the view (view pixels) to be drawn: pieces
+// wholly outside it are skipped. The default draws the whole picture.
+struct CubePicturePart
+{
+    std::function<bool(const StickerFace&)> drawsFace;
+    juce::Rectangle<float> area{-1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f};
+
+    bool draws(const StickerFace& face) const { return !drawsFace || drawsFace(face); }
+};
+
 // The 3D cube: shows the view's own copy of the stickers in perspective, turns a drag across a sticker into a
 // twist command, a drag across empty space into an orbit, and animates every twist the processor reports.
 // Message thread only.
@@ -57,8 +67,8 @@ public:
     // Renderers; each draws `faces` as buildFaces left them.
     void drawPlainCube(juce::Graphics& g);
     void drawVectorCube(juce::Graphics& g);
-    void drawRetroCube(juce::Graphics& g);
-    void drawSketchCube(juce::Graphics& g);
+    void drawRetroCube(juce::Graphics& g, const CubePicturePart& part = {});
+    void drawSketchCube(juce::Graphics& g, const CubePicturePart& part = {});
     void drawRetroClock(juce::Graphics& g);
     void drawRetroMarquee(juce::Graphics& g);
     void drawThrowedCube(juce::Graphics& g);
@@ -83,6 +93,9 @@ public:
     const std::vector<StickerFace>& getFaces() const noexcept { return faces; }
     const DripSet& getDripSet() const noexcept { return dripSet; }
     const juce::Image& getCubeCache() const noexcept { return cubeCache; }
+    // The RETRO or SKETCH picture of the running twist without its turning layer, and its key.
+    const juce::Image& getTwistBase() const noexcept { return twistBase; }
+    uint64_t getTwistBaseKey() const noexcept { return twistBaseKey; }
     uint64_t getCubeCacheKey() const noexcept { return cubeCacheKey; }
     const juce::Image& getThrowedImage() const noexcept { return throwedImage; }
     const juce::Image& getThrowedMask() const noexcept { return throwedMask; }
@@ -114,6 +127,14 @@ private:
     void drawBackdrop(juce::Graphics& g, bool withGlow, bool withGrid);
     void drawThemedCube(juce::Graphics& g, int theme);
     void drawCachedPicture(juce::Graphics& g, int theme);
+    void paintRetroBackdrop(juce::Graphics& g) const;
+    void drawRetroOverlay(juce::Graphics& g);
+    void updateRetroLayers(float scale);
+    void drawCachedPictureInto(juce::Graphics& picture, int theme, const CubePicturePart& part);
+    void drawTwistFrame(int theme, float scale);
+    // The part of the view (view pixels) that a face's drawing in a cached-picture look can reach.
+    static juce::Rectangle<float> faceReach(const StickerFace& face, int theme);
+    bool isTurning(const StickerFace& face) const noexcept;
     // Key of the picture of the current faces at a pixel scale (size, scale, theme change, face geometry).
     uint64_t pictureKey(float scale) const;
     void snapWhenApartFromSnapshot(bool eventsArrived);
@@ -139,14 +160,20 @@ private:
     juce::Point<int> scanlineSize{-1, -1};
     juce::Image cubeCache; // RETRO and SKETCH
     uint64_t cubeCacheKey = 0;
+    juce::Image twistBase; // RETRO and SKETCH while twisting: the picture without the turning layer
+    uint64_t twistBaseKey = 0;
     juce::Image retroOverlay; // RETRO scanlines and vignette, view pixels
     int retroOverlayStamp = 0;
+    // RETRO backdrop and overlay at device resolution, for scales at which they can be blitted pixel for
+    // pixel.
+    juce::Image retroBackdrop, retroOverlayPicture;
+    uint64_t retroLayersKey = 0;
     juce::Image restingImage; // plain and VECTOR while the cube rests
     uint64_t restingKey = 0, lastFrameKey = 0;
 
     DripSet dripSet;
     juce::Image throwedImage, throwedMask; // THROWED composite and liquid mask, device pixels
-    std::vector<float> coverageBuffer, thicknessBuffer, blurBuffer;
+    std::vector<float> coverageBuffer, thicknessBuffer, blurBuffer, columnSums;
     std::vector<uint32_t> cubePixels;
     uint64_t throwedCacheKey = 0;
     int shadingPasses = 0;

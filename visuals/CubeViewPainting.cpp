@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quorvane
 {
@@ -249,16 +250,129 @@ void CubeView::drawCachedPicture(juce::Graphics& g, int theme)
             cubeCache.clear(cubeCache.getBounds());
         else
             cubeCache = deviceImage(getWidth(), getHeight(), scale);
-        juce::Graphics picture(cubeCache);
-        picture.addTransform(juce::AffineTransform::scale(scale));
-        if (theme == themeRetro)
-            drawRetroCube(picture);
+        if (twisting)
+        {
+            drawTwistFrame(theme, scale);
+        }
         else
-            drawSketchCube(picture);
+        {
+            juce::Graphics picture(cubeCache);
+            picture.addTransform(juce::AffineTransform::scale(scale));
+            drawCachedPictureInto(picture, theme, {});
+        }
         cubeCacheKey = key;
     }
 
     drawDeviceImage(g, cubeCache, scale);
+}
+
+void CubeView::drawCachedPictureInto(juce::Graphics& picture, int theme, const CubePicturePart& part)
+{
+    if (theme == themeRetro)
+        drawRetroCube(picture, part);
+    else
+        drawSketchCube(picture, part);
+}
+
+bool CubeView::isTurning(const StickerFace& face) const noexcept
+{
+    return face.stickerIndex >= 0 && face.stickerIndex < CubeState::numStickers &&
+           inTwistingLayer(cube.stickers[(size_t)face.stickerIndex]);
+}
+
+juce::Rectangle<float> CubeView::faceReach(const StickerFace& face, int theme)
+{
+    const auto cell = face.cellPath.getBounds();
+    if (theme != themeSketch)
+        return cell.expanded(4.0f); // the rim
+    // SKETCH: corners jittered by up to 0.05 of the edge, pencil strokes running up to 4 pixels past them
+    // with a few pixels of bend and thickness, and the glint, up to 0.44 of the edge from the sticker's
+    // middle.
+    const float L = face.edgeLength;
+    const auto middle = (face.stickerCorners[0] + face.stickerCorners[2]) / 2.0f;
+    const float glint = 0.44f * L + 2.0f;
+    return cell.expanded(0.1f * L + 10.0f)
+        .getUnion({middle.x - glint, middle.y - glint, 2.0f * glint, 2.0f * glint});
+}
+
+// While a layer turns, the rest of the cube stands still: the picture without the turning layer is drawn once
+// per twist, and each frame starts from it and redraws only the rows of pixels that the turning faces can
+// reach, with every piece of the picture that reaches into them, in the usual order. Whole rows are redrawn
+// so that every span is rasterised exactly as in a full drawing: the frame has the pixels of a full drawing.
+void CubeView::drawTwistFrame(int theme, float scale)
+{
+    const int w = cubeCache.getWidth(), h = cubeCache.getHeight();
+    CacheKey key;
+    key.mix(w);
+    key.mix(h);
+    key.mix((int64_t)(scale * 100.0f));
+    key.mix((int64_t)(uint32_t)themeChangeCount);
+    key.mix(theme);
+    const auto bits = [](float v)
+    {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return (int64_t)b;
+    };
+    for (const auto& face : faces)
+    {
+        if (isTurning(face))
+            continue;
+        key.mix(face.stickerIndex);
+        key.mix(face.colour);
+        key.mix(bits(face.light));
+        for (size_t k = 0; k < 4; ++k)
+        {
+            key.mix(bits(face.cellCorners[k].x));
+            key.mix(bits(face.cellCorners[k].y));
+            key.mix(bits(face.stickerCorners[k].x));
+            key.mix(bits(face.stickerCorners[k].y));
+        }
+    }
+    if (twistBase.isNull() || twistBase.getWidth() != w || twistBase.getHeight() != h ||
+        key.value != twistBaseKey)
+    {
+        twistBase = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Graphics base(twistBase);
+        base.addTransform(juce::AffineTransform::scale(scale));
+        CubePicturePart still;
+        still.drawsFace = [this](const StickerFace& face) { return !isTurning(face); };
+        drawCachedPictureInto(base, theme, still);
+        twistBaseKey = key.value;
+    }
+
+    {
+        const juce::Image::BitmapData from(twistBase, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to(cubeCache, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(to.getLinePointer(y), from.getLinePointer(y), (size_t)w * (size_t)from.pixelStride);
+    }
+
+    const auto rows = [&](juce::Rectangle<float> reach)
+    {
+        const int top = std::clamp((int)std::floor(reach.getY() * scale) - 1, 0, h);
+        const int bottom = std::clamp((int)std::ceil(reach.getBottom() * scale) + 1, 0, h);
+        return juce::Rectangle<int>(0, top, w, bottom - top);
+    };
+    juce::RectangleList<int> bands;
+    for (const auto& face : faces)
+        if (isTurning(face))
+            bands.add(rows(faceReach(face, theme)));
+    if (bands.isEmpty())
+        return;
+    for (const auto& band : bands)
+        cubeCache.clear(band);
+
+    juce::Graphics picture(cubeCache);
+    picture.reduceClipRegion(bands);
+    picture.addTransform(juce::AffineTransform::scale(scale));
+    CubePicturePart moving;
+    moving.drawsFace = [&](const StickerFace& face)
+    { return isTurning(face) || bands.intersectsRectangle(rows(faceReach(face, theme))); };
+    const auto area = bands.getBounds().toFloat();
+    moving.area = {area.getX() / scale, area.getY() / scale, area.getWidth() / scale,
+                   area.getHeight() / scale};
+    drawCachedPictureInto(picture, theme, moving);
 }
 
 } // namespace quorvane

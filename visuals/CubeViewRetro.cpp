@@ -27,43 +27,18 @@ constexpr std::array<const char*, 12> monthNames = {"JAN", "FEB", "MAR", "APR", 
                                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 } // namespace
 
-void CubeView::drawRetroCube(juce::Graphics& g)
+void CubeView::paintRetroBackdrop(juce::Graphics& g) const
 {
-    const int w = getWidth(), h = getHeight();
-    const float fw = (float)w, fh = (float)h;
+    const float fw = (float)getWidth(), fh = (float)getHeight();
     g.setGradientFill(juce::ColourGradient(backdrop, fw / 2.0f, 0.48f * fh, uiColour(0).withAlpha(0.0f),
                                            fw / 2.0f, 0.48f * fh + 0.62f * std::min(fw, fh), true));
     g.fillRect(0.0f, 0.0f, fw, fh);
+}
 
-    const juce::PathStrokeType rim(1.4f);
-    for (const auto& face : faces)
-    {
-        g.setColour(cellFill);
-        g.fillPath(face.cellPath);
-        const auto sticker = face.stickerPath.createPathWithRoundedCorners(0.12f * face.edgeLength);
-        g.setColour(themeColour(5 + std::clamp(face.colour, 0, 5))
-                        .withMultipliedBrightness(0.5f + 0.6f * face.light));
-        g.fillPath(sticker);
-
-        g.saveState();
-        g.reduceClipRegion(sticker);
-        const auto c0 = face.stickerCorners[0], c2 = face.stickerCorners[2];
-        g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.3f), c0,
-                                               juce::Colours::white.withAlpha(0.0f), c0 + (c2 - c0) * 0.32f,
-                                               false));
-        g.fillPath(sticker);
-        g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.28f), c2,
-                                               juce::Colours::black.withAlpha(0.0f), c2 + (c0 - c2) * 0.28f,
-                                               false));
-        g.fillPath(sticker);
-        g.restoreState();
-
-        g.setColour(juce::Colours::black.withAlpha(0.7f));
-        g.strokePath(sticker, rim);
-    }
-
-    drawRetroMarquee(g);
-
+void CubeView::drawRetroOverlay(juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    const float fw = (float)w, fh = (float)h;
     // Scanlines and vignette change only with the size and theme: one view-sized picture, blitted.
     if (retroOverlay.getWidth() != w || retroOverlay.getHeight() != h ||
         retroOverlayStamp != themeChangeCount)
@@ -88,9 +63,103 @@ void CubeView::drawRetroCube(juce::Graphics& g)
         g.setOpacity(1.0f);
         g.drawImageAt(retroOverlay, 0, 0);
     }
+}
 
-    drawArcadeText(g, juce::String(juce::CharPointer_UTF8("PLAY \xe2\x96\xb6  SP")),
-                   {fw - 150.0f, 6.0f, 136.0f, 28.0f}, juce::Justification::centredRight, 26.0f, 0.9f);
+void CubeView::updateRetroLayers(float scale)
+{
+    const int w = std::max(juce::roundToInt((float)getWidth() * scale), 1),
+              h = std::max(juce::roundToInt((float)getHeight() * scale), 1);
+    uint64_t key = 0x14650fb0739d0383ull;
+    for (const int64_t x : {(int64_t)w, (int64_t)h, (int64_t)(scale * 100.0f),
+                            (int64_t)(uint32_t)themeChangeCount, (int64_t)uiColour(0).getARGB()})
+        key = (key ^ (uint64_t)x) * 0x100000001b3ull;
+    if (key == retroLayersKey && retroBackdrop.isValid() && retroOverlayPicture.isValid())
+        return;
+    const auto layer = [&](const std::function<void(juce::Graphics&)>& draw)
+    {
+        juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        draw(g);
+        return image;
+    };
+    retroBackdrop = layer([this](juce::Graphics& g) { paintRetroBackdrop(g); });
+    retroOverlayPicture = layer([this](juce::Graphics& g) { drawRetroOverlay(g); });
+    retroLayersKey = key;
+}
+
+void CubeView::drawRetroCube(juce::Graphics& g, const CubePicturePart& part)
+{
+    const float fw = (float)getWidth();
+    // At scales 1 and 2 the backdrop and the overlay are kept at device resolution and blitted pixel for
+    // pixel: the pixels of drawing them afresh, without a gradient or a resampled image across the whole
+    // view.
+    const float scale = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const bool blitted = scale == 1.0f || scale == 2.0f;
+    const auto toView = juce::AffineTransform::scale(1.0f / scale);
+    if (blitted)
+    {
+        updateRetroLayers(scale);
+        g.setOpacity(1.0f);
+        g.drawImageTransformed(retroBackdrop, toView);
+    }
+    else
+    {
+        paintRetroBackdrop(g);
+    }
+
+    const juce::PathStrokeType rim(1.4f);
+    for (const auto& face : faces)
+    {
+        if (!part.draws(face))
+            continue;
+        g.setColour(cellFill);
+        g.fillPath(face.cellPath);
+        const auto sticker = face.stickerPath.createPathWithRoundedCorners(0.12f * face.edgeLength);
+        g.setColour(themeColour(5 + std::clamp(face.colour, 0, 5))
+                        .withMultipliedBrightness(0.5f + 0.6f * face.light));
+        g.fillPath(sticker);
+
+        g.saveState();
+        g.reduceClipRegion(sticker);
+        const auto c0 = face.stickerCorners[0], c2 = face.stickerCorners[2];
+        g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.3f), c0,
+                                               juce::Colours::white.withAlpha(0.0f), c0 + (c2 - c0) * 0.32f,
+                                               false));
+        g.fillPath(sticker);
+        g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.28f), c2,
+                                               juce::Colours::black.withAlpha(0.0f), c2 + (c0 - c2) * 0.28f,
+                                               false));
+        g.fillPath(sticker);
+        g.restoreState();
+
+        g.setColour(juce::Colours::black.withAlpha(0.7f));
+        g.strokePath(sticker, rim);
+    }
+
+    // The tilted sign stays within its unrotated corner of the view (the tilt moves it by a few pixels).
+    {
+        const float S = std::clamp(0.34f * fw, 160.0f, 220.0f);
+        const float k = S / 760.0f;
+        const juce::Rectangle<float> sign{0.0f, 0.0f, 0.5f * S + 16.0f + 400.0f * k + 20.0f,
+                                          0.15f * S + 22.0f + 150.0f * k + 20.0f};
+        if (part.area.intersects(sign))
+            drawRetroMarquee(g);
+    }
+
+    if (blitted)
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.setOpacity(1.0f);
+        g.drawImageTransformed(retroOverlayPicture, toView);
+    }
+    else
+        drawRetroOverlay(g);
+
+    const juce::Rectangle<float> play{fw - 150.0f, 6.0f, 136.0f, 28.0f};
+    if (part.area.intersects(play.expanded(8.0f)))
+        drawArcadeText(g, juce::String(juce::CharPointer_UTF8("PLAY \xe2\x96\xb6  SP")), play,
+                       juce::Justification::centredRight, 26.0f, 0.9f);
 }
 
 void CubeView::drawRetroMarquee(juce::Graphics& g)

@@ -179,12 +179,17 @@ void drawSketchFace(juce::Graphics& g, const StickerFace& face)
 }
 } // namespace
 
-void CubeView::drawSketchCube(juce::Graphics& g)
+void CubeView::drawSketchCube(juce::Graphics& g, const CubePicturePart& part)
 {
     const float w = (float)getWidth(), h = (float)getHeight();
-    drawShadowAndGround(g, w, h, std::min(w, h) * 0.17f);
+    const float s = std::min(w, h) * 0.17f;
+    // The shadow, its scribbles and the ground line stay in this band of rows.
+    const juce::Rectangle<float> ground{-1.0e6f, h / 2.0f + 2.19f * s - 10.0f, 2.0e6f, 0.56f * s + 20.0f};
+    if (part.area.intersects(ground))
+        drawShadowAndGround(g, w, h, s);
     for (const auto& face : faces)
-        drawSketchFace(g, face);
+        if (part.draws(face))
+            drawSketchFace(g, face);
 }
 
 } // namespace quorvane

@@ -74,6 +74,56 @@ void boxFilter(const float* in, float* out, int n, int stride, int r)
     }
 }
 
+// boxFilter down every column of a w x h image at once, row by row for the memory's sake; each column gets
+// the very sums that boxFilter would give it.
+void boxFilterColumns(const float* in, float* out, int w, int h, int r, std::vector<float>& sums)
+{
+    if (h <= 0 || w <= 0)
+        return;
+    const float scale = 1.0f / (float)(2 * r + 1);
+    const auto row = [&](int i) { return in + (size_t)std::clamp(i, 0, h - 1) * (size_t)w; };
+    sums.assign((size_t)w, 0.0f);
+    for (int i = -r; i <= r; ++i)
+    {
+        const float* line = row(i);
+        for (size_t c = 0; c < (size_t)w; ++c)
+            sums[c] += line[c];
+    }
+    for (int i = 0; i < h; ++i)
+    {
+        float* target = out + (size_t)i * (size_t)w;
+        const float* entering = row(i + r + 1);
+        const float* leaving = row(i - r);
+        for (size_t c = 0; c < (size_t)w; ++c)
+        {
+            target[c] = sums[c] * scale;
+            sums[c] += entering[c] - leaving[c];
+        }
+    }
+}
+
+// The reflections of the liquid's surface at a pixel, from its normal (nx, ny) and M = the normal's z.
+struct Surface
+{
+    float sky, spec, fresnel;
+};
+
+Surface surfaceAt(float M, float nx, float ny) noexcept
+{
+    const float Wr = 2.0f * M * nx, U = -2.0f * M * ny;
+    const float sky = std::clamp(U + 0.25f, 0.0f, 1.0f);
+    const float flat = 2.0f * M * M - 1.0f > 0.99f ? 0.0f : 1.0f;
+    const float band = std::clamp(1.0f - 1.5f * std::abs(U), 0.0f, 1.0f);
+    const float Z = lobe(juce::square(U - 0.05f) + juce::square(Wr + 0.05f), 0.004f);
+    const float A1 = lobe(juce::square(U - 0.15f) + juce::square(Wr - 0.55f), 0.01f);
+    const float A2 = lobe(juce::square(U - 0.42f) + juce::square(Wr + 0.32f), 0.018f);
+    const float A3 = lobe(juce::square(Wr + 0.42f), 0.012f);
+    const float A4 = lobe(juce::square(Wr + 0.3f), 0.06f);
+    const float F = 0.03f + 0.9f * std::pow(1.0f - M, 3.0f);
+    const float spec = (1.3f * A3 + 0.35f * A4) * band + 2.6f * A2 + 1.2f * A1 + 0.25f * Z * flat;
+    return {sky, spec, F};
+}
+
 // A point along the rim polyline, f from 0 to 1 of its length.
 struct Rim
 {
@@ -395,11 +445,15 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x)
         for (int row = 0; row < h; ++row)
             boxFilter(&thicknessBuffer[(size_t)row * (size_t)w], &blurBuffer[(size_t)row * (size_t)w], w, 1,
                       r);
-        for (int col = 0; col < w; ++col)
-            boxFilter(&blurBuffer[(size_t)col], &thicknessBuffer[(size_t)col], h, w, r);
+        boxFilterColumns(blurBuffer.data(), thicknessBuffer.data(), w, h, r, columnSums);
     }
 
     const auto& tables = absorption();
+    // Where the liquid lies flat (no slope) the reflection is the same at every pixel: worked out once.
+    volatile float noSlope = 0.0f;
+    const float flatSlope = noSlope;
+    const float flatM = 1.0f / std::sqrt(flatSlope * flatSlope + flatSlope * flatSlope + 1.0f);
+    const Surface flatSurface = surfaceAt(flatM, flatM * flatSlope, flatM * flatSlope);
     const auto H = [&](int row, int col) { return thicknessBuffer[(size_t)row * (size_t)w + (size_t)col]; };
     const float slope = 0.5f * 2.6f * x;
     for (int row = 1; row <= h - 2; ++row)
@@ -426,22 +480,14 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x)
                 cb = (float)(seen & 0xffu) / 255.0f / a;
             }
 
-            const float Wr = 2.0f * M * nx, U = -2.0f * M * ny;
-            const float sky = std::clamp(U + 0.25f, 0.0f, 1.0f);
-            const float flat = 2.0f * M * M - 1.0f > 0.99f ? 0.0f : 1.0f;
-            const float band = std::clamp(1.0f - 1.5f * std::abs(U), 0.0f, 1.0f);
-            const float Z = lobe(juce::square(U - 0.05f) + juce::square(Wr + 0.05f), 0.004f);
-            const float A1 = lobe(juce::square(U - 0.15f) + juce::square(Wr - 0.55f), 0.01f);
-            const float A2 = lobe(juce::square(U - 0.42f) + juce::square(Wr + 0.32f), 0.018f);
-            const float A3 = lobe(juce::square(Wr + 0.42f), 0.012f);
-            const float A4 = lobe(juce::square(Wr + 0.3f), 0.06f);
+            const bool flatHere = sx == 0.0f && sy == 0.0f;
+            const Surface surface = flatHere ? flatSurface : surfaceAt(M, nx, ny);
+            const float sky = surface.sky, spec = surface.spec, F = surface.fresnel;
             const float px = (float)col / (float)w - 0.36f, py = (float)row / (float)h - 0.22f;
             const float S = lobe(2.0f * py * py + px * px, 0.03f);
             const float here = H(row, col);
             const float thin = here < 0.6f ? 1.0f : 0.4f;
-            const float F = 0.03f + 0.9f * std::pow(1.0f - M, 3.0f);
-            const float spec = (1.3f * A3 + 0.35f * A4) * band + 2.6f * A2 + 1.2f * A1 + 0.25f * Z * flat;
-            const float Hl = spec + 0.22f * S * std::pow(M, 8.0f) * thin;
+            const float Hl = spec + 0.22f * S * (flatHere ? 1.0f : std::pow(M, 8.0f)) * thin;
             const size_t k = (size_t)std::clamp((int)std::floor(256.0f * here), 0, 256);
             const float TR = tables.red[k], TG = tables.green[k], TB = tables.blue[k];
             const float lr = (1 - F) * ((1 - TR) * 0.58f * 0.6f + TR * cr) + F * (0.07f + 0.62f * sky) + Hl;

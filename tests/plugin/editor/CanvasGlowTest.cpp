@@ -1,0 +1,62 @@
+#include "EditorFixture.h"
+
+namespace quorvane
+{
+namespace
+{
+
+using test::EditorTest;
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly),
+        db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y),
+                        (size_t)a.getWidth() * (size_t)da.pixelStride) != 0)
+            return false;
+    return true;
+}
+
+// The canvas alone (no controls), as the window paints it at a device scale.
+juce::Image canvasAt(QuorvaneEditor& editor, float scale)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(QuorvaneEditor::canvasWidth * scale),
+                      juce::roundToInt(QuorvaneEditor::canvasHeight * scale), true,
+                      juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    editor.paintCanvas(g);
+    return image;
+}
+
+// The glow behind the cube is blitted from a device-resolution picture: each canvas must have the pixels of
+// the glow drawn afresh, and the picture is drawn again for a new theme choice or pixel scale.
+TEST_F(EditorTest, CanvasGlowPictureHasThePixelsOfTheGlowDrawnAfresh)
+{
+    auto& editor = open();
+    uint64_t lastKey = 0;
+    for (const int theme : {themeVector, themeRetro})
+    {
+        editor.themeMenuResult(theme + 1);
+        for (const float scale : {1.0f, 2.0f})
+        {
+            const auto blitted = canvasAt(editor, scale);
+            const auto key = QuorvaneEditor::canvasGlowKeyForTesting();
+            EXPECT_NE(key, lastKey) << "theme " << theme << ", scale " << scale;
+            lastKey = key;
+            EXPECT_TRUE(samePixels(blitted, canvasAt(editor, scale)));
+            EXPECT_EQ(QuorvaneEditor::canvasGlowKeyForTesting(), key) << "a second paint reuses the picture";
+
+            QuorvaneEditor::paintCanvasGlowAfreshForTesting(true);
+            const auto afresh = canvasAt(editor, scale);
+            QuorvaneEditor::paintCanvasGlowAfreshForTesting(false);
+            EXPECT_TRUE(samePixels(blitted, afresh)) << "theme " << theme << ", scale " << scale;
+        }
+    }
+}
+
+} // namespace
+} // namespace quorvane
