@@ -15,7 +15,7 @@ namespace quorvane
 namespace
 {
 
-// Far above a preset holding the longest move history a state keeps; every editor lists the folder.
+// Room for some five million moves (150 hours of sequencing); every editor lists the folder.
 constexpr std::size_t maxPresetFileBytes = (std::size_t)16 << 20;
 
 juce::String presetFileName(const juce::String& presetName)

@@ -3,6 +3,7 @@
 #include "Utf8Check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +12,14 @@ namespace quorvane::services
 
 namespace
 {
+
+// JUCE's reader grows an attribute's text by exactly what each piece between references needs, so
+// reading a value costs about its length times its references: a megabyte with a reference every few
+// characters takes seconds. Our values carry a few references at most, or none in a long one.
+constexpr std::uint64_t maxAttributeReadingCost = (std::uint64_t)1 << 28;
+
+// Each attribute is found by a search through those before it, in JUCE's reader and its value tree.
+constexpr int maxAttributesPerElement = 1024;
 
 bool isNameChar(char c)
 {
@@ -185,7 +194,7 @@ private:
         if (++depth > maxXmlNesting)
             return false;
 
-        for (;;)
+        for (int attributes = 0;; ++attributes)
         {
             skipSpace();
 
@@ -207,7 +216,7 @@ private:
                 return true;
             }
 
-            if (!attribute())
+            if (attributes >= maxAttributesPerElement || !attribute())
                 return false;
         }
     }
@@ -232,6 +241,8 @@ private:
             return false;
 
         const char quote = *p++;
+        const auto* valueStart = p;
+        std::uint64_t references = 0;
 
         while (p < end && *p != quote)
         {
@@ -239,12 +250,13 @@ private:
             {
                 if (!entity())
                     return false;
+                ++references;
             }
             else
                 ++p;
         }
 
-        if (p == end)
+        if (p == end || references * (std::uint64_t)(p - valueStart) > maxAttributeReadingCost)
             return false;
 
         ++p;

@@ -13,8 +13,10 @@ namespace quorvane::services
 // end, and reads malformed UTF-8 as stray markup characters, so a linear scan refuses first: text
 // longer than the caller's limit, malformed UTF-8, any DTD or other <!...> declaration, entity
 // references other than the five predefined ones and numeric characters, nesting deeper than
-// maxXmlNesting, and markup the scan cannot follow exactly as JUCE's reader would. What passes is
-// parsed by JUCE. Refused or malformed text gives null.
+// maxXmlNesting, more than 1,024 attributes on an element, an attribute whose references would make
+// JUCE's reading of it quadratic in earnest (a megabyte of text with a reference every few characters),
+// and markup the scan cannot follow exactly as JUCE's reader would. What passes is parsed by JUCE, in
+// time linear in its length. Refused or malformed text gives null.
 constexpr int maxXmlNesting = 256;
 
 // A leading UTF-8 byte-order mark is skipped; the text ends at the first 0 byte, as JUCE's would.

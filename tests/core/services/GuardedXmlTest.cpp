@@ -92,6 +92,29 @@ TEST(GuardedXml, HostileTextIsRefused)
         EXPECT_EQ(parsed(c.text), nullptr) << c.what;
 }
 
+// JUCE's reading of an attribute is quadratic in its references: a megabyte of junk with a reference
+// every twenty characters takes it seconds, a long value with a few references none. And an element's
+// attributes are each found by a search through those before.
+TEST(GuardedXml, WorkJuceWouldDoInQuadraticTimeIsRefused)
+{
+    const auto valueOf = [](const std::string& piece, int times)
+    { return "<R a=\"" + repeated(piece, times) + "\"/>"; };
+
+    EXPECT_EQ(parsed(valueOf("&amp;" + std::string(15, 'x'), 50000)), nullptr);
+    EXPECT_NE(parsed(valueOf("&amp;" + std::string(100000, 'x'), 10)), nullptr);
+    EXPECT_NE(parsed(valueOf("&lt;", 1000)), nullptr);
+
+    const auto attributes = [](int count)
+    {
+        std::string text = "<R";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"1\"";
+        return text + "/>";
+    };
+    EXPECT_NE(parsed(attributes(1024)), nullptr);
+    EXPECT_EQ(parsed(attributes(1025)), nullptr);
+}
+
 TEST(GuardedXml, MalformedUtf8IsRefusedAndTheTextEndsAtAZeroByte)
 {
     const char* bad[] = {"\x30\xa3\xa6", "\xc2\x80\xbb\xa6", "\xc0\xaf", "\xed\xa0\x80",
