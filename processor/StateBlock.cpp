@@ -1,5 +1,7 @@
 #include "StateBlock.h"
 
+#include "services/input/GuardedXml.h"
+
 namespace quorvane
 {
 
@@ -7,6 +9,9 @@ namespace
 {
 constexpr uint32_t magic = 0x21324356; // "VC2!"
 constexpr int headerSize = 8;
+// Far above any state with a loop of ours; a host hands the block over whole, so this only bounds the
+// parse.
+constexpr std::size_t maxStateXmlBytes = (std::size_t)256 << 20;
 } // namespace
 
 std::unique_ptr<juce::XmlElement> readStateBlock(const void* data, int sizeInBytes)
@@ -20,7 +25,7 @@ std::unique_ptr<juce::XmlElement> readStateBlock(const void* data, int sizeInByt
     if (length < 1)
         return {};
     const auto available = (uint32_t)(sizeInBytes - headerSize);
-    return juce::parseXML(juce::String::fromUTF8(bytes + headerSize, (int)std::min(length, available)));
+    return services::parseGuardedXml(bytes + headerSize, std::min(length, available), maxStateXmlBytes);
 }
 
 bool readMemoryBlockText(const juce::String& text, juce::MemoryBlock& out)

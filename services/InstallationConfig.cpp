@@ -1,5 +1,6 @@
 #include "InstallationConfig.h"
 
+#include "input/GuardedJson.h"
 #include "platform/UserFolders.h"
 
 namespace quorvane::services
@@ -103,7 +104,7 @@ InstallationConfig InstallationConfig::load()
 
 InstallationConfig InstallationConfig::fromJson(const juce::String& json)
 {
-    const auto parsed = juce::JSON::parse(json);
+    const auto parsed = parseGuardedJson(json);
     InstallationConfig config;
 
     if (!parsed.isObject())

@@ -2,6 +2,7 @@
 
 #include "InstallationConfig.h"
 #include "SettingsStore.h"
+#include "input/GuardedJson.h"
 #include "platform/DesktopOpener.h"
 
 #include <juce_events/juce_events.h>
@@ -212,7 +213,7 @@ Item parseFeed(const juce::String& text)
 
 Item parseFeed(const juce::String& text, const juce::String& serviceDomain)
 {
-    const auto feed = juce::JSON::parse(text);
+    const auto feed = services::parseGuardedJson(text);
     Item latestOnly;
 
     if (!feed.isObject())

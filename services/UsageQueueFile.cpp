@@ -3,6 +3,7 @@
 #include "AtomicFileWrite.h"
 #include "JsonText.h"
 #include "SettingsStore.h"
+#include "input/GuardedJson.h"
 
 #include <cmath>
 
@@ -21,7 +22,8 @@ juce::Array<Event> readQueueFile(const juce::File& file)
     if (!file.existsAsFile())
         return events;
 
-    const auto parsed = juce::JSON::parse(file.loadFileAsString().substring(0, queueFileCharacterLimit));
+    const auto parsed =
+        services::parseGuardedJson(file.loadFileAsString().substring(0, queueFileCharacterLimit));
 
     if (const auto* elements = parsed.getArray())
         for (const auto& element : *elements)

@@ -5,6 +5,7 @@
 #include "PresetUserFolders.h"
 #include "processor/dsp/TextNumbers.h"
 #include "services/AtomicFileWrite.h"
+#include "services/input/GuardedXml.h"
 
 #include <algorithm>
 
@@ -13,6 +14,9 @@ namespace quorvane
 
 namespace
 {
+
+// Room for some five million moves (150 hours of sequencing); every editor lists the folder.
+constexpr std::size_t maxPresetFileBytes = (std::size_t)16 << 20;
 
 juce::String presetFileName(const juce::String& presetName)
 {
@@ -92,9 +96,9 @@ bool savePresetToFolder(PresetData preset, const juce::String& folderName)
 
 std::optional<PresetData> readPresetFile(const juce::File& file)
 {
-    // Parsed from the text, not the file: with the file as its source a document could read any
-    // other file through its DTD, and a name goes out with the usage statistics.
-    const auto root = juce::XmlDocument::parse(file.loadFileAsString());
+    // Never through JUCE's own file source, whose DTD could read any other file (and a name goes out
+    // with the usage statistics); the guarded reader refuses a DTD outright.
+    const auto root = services::parseGuardedXmlFile(file, maxPresetFileBytes);
     if (root == nullptr)
         return std::nullopt;
 

@@ -3,6 +3,7 @@
 #include "presets/model/PresetJson.h"
 #include "services/InstallationConfig.h"
 #include "services/SettingsStore.h"
+#include "services/input/GuardedJson.h"
 
 #include <juce_events/juce_events.h>
 
@@ -75,40 +76,6 @@ juce::Colour colourOf(const juce::var& value, juce::Colour fallback)
     return juce::Colour((juce::uint32)digits.getHexValue32()).withAlpha((juce::uint8)255);
 }
 
-// JUCE's JSON reader recurses once per nesting level, so a text of a million "[" would exhaust the
-// stack of whichever thread parses it. A catalogue nests five deep; anything past this is no catalogue.
-constexpr int maxNesting = 64;
-
-bool nestsTooDeep(const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (inString)
-        {
-            if (c == '\\' && !p.isEmpty())
-                p.getAndAdvance();
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxNesting)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-
-    return false;
-}
-
 Pack packOf(const juce::var& entry)
 {
     Pack pack;
@@ -174,10 +141,7 @@ std::vector<Pack> parseCatalogue(const juce::String& text)
 {
     std::vector<Pack> packs;
 
-    if (nestsTooDeep(text))
-        return packs;
-
-    const auto root = juce::JSON::parse(text);
+    const auto root = services::parseGuardedJson(text);
 
     if (!root.isObject())
         return packs;

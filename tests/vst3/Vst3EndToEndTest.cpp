@@ -1,3 +1,4 @@
+#include "support/HostileText.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -519,6 +521,49 @@ TEST_F(Vst3EndToEnd, ForeignOrBrokenBlocksChangeNothingAndNeverCrash)
     {
         restore(*instance, block);
         EXPECT_NEAR(ownParameters(*instance)[0]->getValue(), 0.6f, 1e-6f);
+    }
+    expectFiniteRender(*instance);
+}
+
+// States that crashed or hung the host inside JUCE's XML reader are refused at once: the instance keeps
+// what it had and renders on.
+TEST_F(Vst3EndToEnd, HostileStatesAreRefusedQuicklyAndChangeNothing)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    ownParameters(*instance)[0]->setValueNotifyingHost(0.6f);
+    const auto host = HostState::unwrap(save(*instance));
+    const auto* own = static_cast<const char*>(host.pluginBlock.getData());
+    const std::string good(own + 8, (std::size_t)juce::ByteOrder::littleEndianInt(own + 4));
+
+    const auto blockOf = [](const std::string& xml)
+    {
+        juce::MemoryOutputStream out;
+        out.write("VC2!", 4);
+        out.writeInt((int)xml.size());
+        out.write(xml.data(), xml.size());
+        out.writeByte(0);
+        return out.getMemoryBlock();
+    };
+    std::vector<std::string> texts = {
+        quorvane::test::deeplyNestedXml("<PARAMS preset=\"DEEP\">", "</PARAMS>"),
+        quorvane::test::entityLoopXml("PARAMS"),
+    };
+    for (const std::string marker : {"preset=\"", "vox=\"", "moves=\"", "value=\""})
+        for (const auto* bytes : {"\x30\xa3\xa6", "\xc2\x80\xbb\xa6"})
+        {
+            auto text = good;
+            const auto at = text.find(marker);
+            ASSERT_NE(at, std::string::npos) << marker;
+            texts.push_back(text.insert(at + marker.size(), bytes));
+        }
+
+    for (const auto& text : texts)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        restore(*instance, host.with(blockOf(text)));
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << text.substr(0, 60);
+        EXPECT_NEAR(ownParameters(*instance)[0]->getValue(), 0.6f, 1e-6f) << text.substr(0, 60);
     }
     expectFiniteRender(*instance);
 }

@@ -3,6 +3,8 @@
 #include "PresetLibraryFixture.h"
 #include "presets/model/PresetJson.h"
 #include "presets/model/PresetUserFolders.h"
+#include "support/HostileText.h"
+#include "support/Watchdog.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -255,6 +257,31 @@ TEST_F(PresetFileTest, DocumentCannotReadOtherFilesThroughItsDtd)
 
     for (const auto& p : loadUserPresets())
         EXPECT_FALSE(p.name.contains("TOPSECRET")) << p.name;
+}
+
+// Every editor lists the folder, so a file that would crash or hang JUCE's reader is skipped at once
+// (and left as it is) while the others are listed.
+TEST_F(PresetFileTest, HostileFilesAreSkippedQuicklyAndLeftAlone)
+{
+    ASSERT_TRUE(savePreset(deepTape()));
+    const std::string hostile[] = {
+        deeplyNestedXml("<QUORVANE_PRESET name=\"Deep\">", "</QUORVANE_PRESET>"),
+        entityLoopXml("QUORVANE_PRESET"),
+        "<QUORVANE_PRESET name=\"\x30\xa3\xa6\" moves=\"0\"/>",
+        "<QUORVANE_PRESET name=\"Bad\" moves=\"\xc2\x80\xbb\xa6\"/>",
+    };
+    for (std::size_t i = 0; i < std::size(hostile); ++i)
+        ASSERT_TRUE(presetFileNamed("hostile " + juce::String((int)i) + ".quorvane")
+                        .replaceWithData(hostile[i].data(), hostile[i].size()));
+
+    std::vector<PresetData> presets;
+    finishesWithin(std::chrono::seconds(5), "listing hostile presets", [&] { presets = loadUserPresets(); });
+
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0].name, "Deep Tape");
+    for (std::size_t i = 0; i < std::size(hostile); ++i)
+        EXPECT_EQ(presetFileNamed("hostile " + juce::String((int)i) + ".quorvane").getSize(),
+                  (juce::int64)hostile[i].size());
 }
 
 TEST_F(PresetFileTest, FailedWriteKeepsTheOldFileAndLeavesNoPresetBehind)

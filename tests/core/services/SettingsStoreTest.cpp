@@ -1,5 +1,7 @@
 #include "FileSizeLimit.h"
 #include "ServicesTestFixture.h"
+#include "support/HostileText.h"
+#include "support/Watchdog.h"
 
 namespace quorvane::test
 {
@@ -155,6 +157,101 @@ TEST_F(SettingsStoreTest, DamagedFileGivesDefaultsAndIsReplacedByTheNewKeyAlone)
         EXPECT_EQ(root->getTagName(), "QUORVANE_SETTINGS");
         ASSERT_EQ(root->getNumAttributes(), 1);
         EXPECT_EQ(root->getStringAttribute("news_seen"), "x");
+    }
+}
+
+void writeBytes(const juce::File& file, const std::string& bytes)
+{
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+}
+
+juce::File setAsideFile(const char* name)
+{
+    return settings::settingsFile().getSiblingFile(name);
+}
+
+// A hand edit that breaks the XML costs only what cannot be read: the file is kept aside as it was,
+// and every value before the damage (the damaged one too, as it reads) stays in the new file.
+TEST_F(SettingsStoreTest, UnreadableFileIsSetAsideAndItsReadableValuesAreKept)
+{
+    const std::string front = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QUORVANE_SETTINGS "
+                              "usage_id=\"0123456789abcdef\" usage_ok=\"1\" tour_done=\"1\"\r\n"
+                              "                   vid_handle=\"@me\" vid_title=\"";
+    const struct
+    {
+        const char* what;
+        std::string title;
+        juce::String titleRead;
+    } cases[] = {
+        {"unescaped ampersand", "Rock & Roll", "Rock & Roll"},
+        {"entity of HTML", "caf&eacute; &amp; bar", "caf&eacute; & bar"},
+        {"Latin-1 byte", "caf\xe9", juce::String::fromUTF8("caf\xef\xbf\xbd")},
+    };
+
+    const char* asideNames[] = {"settings-unreadable.xml", "settings-unreadable(2).xml",
+                                "settings-unreadable(3).xml"};
+
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const auto damaged = front + c.title + "\" winScale2=\"0.850\"/>\r\n";
+        writeBytes(settings::settingsFile(), damaged);
+
+        EXPECT_EQ(settings::get("usage_id", {}).toString(), "0123456789abcdef");
+        EXPECT_EQ(settings::get("vid_title", {}).toString(), c.titleRead);
+        EXPECT_EQ(settings::get("winScale2", {}).toString(), "0.850");
+
+        EXPECT_TRUE(settings::set("news_seen", "n1"));
+
+        const auto root = juce::parseXML(settings::settingsFile());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getTagName(), "QUORVANE_SETTINGS");
+        const char* kept[][2] = {
+            {"usage_id", "0123456789abcdef"}, {"usage_ok", "1"},  {"tour_done", "1"}, {"vid_handle", "@me"},
+            {"winScale2", "0.850"},           {"news_seen", "n1"}};
+        for (const auto& [key, value] : kept)
+            EXPECT_EQ(root->getStringAttribute(key), value) << key;
+        EXPECT_EQ(root->getStringAttribute("vid_title"), c.titleRead);
+
+        // Each damaged file is kept under a name of its own; none replaces an earlier one.
+        juce::MemoryBlock aside;
+        ASSERT_TRUE(setAsideFile(asideNames[i]).loadFileAsData(aside));
+        EXPECT_EQ(aside, juce::MemoryBlock(damaged.data(), damaged.size()));
+    }
+}
+
+// Each would crash or hang JUCE's reader. They are refused at once, and what their root's start tag
+// holds is still read.
+TEST_F(SettingsStoreTest, HostileFilesAreRefusedQuicklyAndKeepTheSettings)
+{
+    const std::string root = "<QUORVANE_SETTINGS tour_done=\"1\" usage_id=\"0123456789abcdef\"";
+    const std::string files[] = {
+        deeplyNestedXml(root + ">", "</QUORVANE_SETTINGS>"),
+        "<!DOCTYPE QUORVANE_SETTINGS [<!ENTITY e \"&e;&e;\">]>" + root +
+            " vid_title=\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"/>",
+        root + " vid_title=\"\x30\xa3\xa6\"/>",
+        root + " vid_title=\"\xc2\x80\xbb\xa6\"/>",
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.substr(0, 80));
+        writeBytes(settings::settingsFile(), file);
+
+        finishesWithin(std::chrono::seconds(5), "reading a hostile settings file",
+                       []
+                       {
+                           EXPECT_EQ(settings::get("tour_done", {}).toString(), "1");
+                           EXPECT_TRUE(settings::set("news_seen", "n1"));
+                       });
+
+        const auto written = juce::parseXML(settings::settingsFile());
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->getStringAttribute("tour_done"), "1");
+        EXPECT_EQ(written->getStringAttribute("usage_id"), "0123456789abcdef");
+        EXPECT_EQ(written->getStringAttribute("news_seen"), "n1");
     }
 }
 
