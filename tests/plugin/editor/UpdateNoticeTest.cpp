@@ -94,8 +94,8 @@ TEST_F(UpdateNoticeTest, TimerFadesInAndPulses)
 
 TEST_F(UpdateNoticeTest, ATickAfterTheFadeRepaintsOnlyWhatMovesAndThatIsEnough)
 {
-    // The frame left by tick n - 1 with only the pulse region of tick n painted over it is the whole
-    // frame of tick n, the hovered button's too. As the window does, the region is repainted in whole
+    // The frame left by one tick with only the pulse region of a later one painted over it is the whole
+    // frame of the later tick, the hovered button's too. As the window does, the region is repainted in whole
     // device pixels over what lies under the card (here nothing), at a fractional scale, where the
     // region's edges fall inside device pixels.
     const float scale = 1.6f;
@@ -123,7 +123,10 @@ TEST_F(UpdateNoticeTest, ATickAfterTheFadeRepaintsOnlyWhatMovesAndThatIsEnough)
         for (int i = 0; i <= UpdateNotice::fadeTicks + 20; ++i)
             card.timerCallback();
         frame(ticked, card.getLocalBounds());
-        card.timerCallback();
+        // Half a pulse and half a sweep of the shine later: the glows at their faintest against their
+        // brightest, so that any pixel the region leaves out shows.
+        card.phase = std::fmod(card.phase + 0.5, 1.0);
+        card.ticks += 52;
         frame(ticked, card.pulseRegion());
         frame(whole, card.getLocalBounds());
 
