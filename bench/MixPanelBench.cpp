@@ -78,31 +78,49 @@ void graphFrame(benchmark::State& state)
     }
     if (!graph.dynamicMoving)
         state.SkipWithError("the dynamic bands are not moving");
+    state.counters["target_ms"] = scale == 1 ? 4.0 : 8.0;
 }
 BENCHMARK(graphFrame)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// A whole-panel frame (timer tick and a full repaint with its children), as a drag repaints it.
+// A whole-panel frame (timer tick and a full repaint with its children), as a drag repaints it (range 1 =
+// 0); or one tick as the timer repaints it: the graph, the meter and the spinning icon (range 1 = 1).
 void panelFrame(benchmark::State& state)
 {
     const int scale = (int)state.range(0);
+    const bool tick = state.range(1) != 0;
     quorvane::applyThemePalette(0);
     BusyRack rack;
     quorvane::mix::MixPanel panel(rack.processor, {});
     panel.setSize(1080, 860);
+    juce::RectangleList<int> region(panel.getLocalBounds());
+    if (tick)
+    {
+        region = panel.graph.getBounds();
+        region.add(panel.grMeterArea.expanded(4));
+        region.add(panel.randomButton.getBounds().expanded(4));
+    }
     juce::Image image(juce::Image::ARGB, 1080 * scale, 860 * scale, true);
     for (auto _ : state)
     {
         state.PauseTiming();
         rack.feed(3);
+        if (tick && panel.spin < 0.0f)
+            panel.spin = 0.0f;
         state.ResumeTiming();
         panel.timerCallback();
         juce::Graphics g(image);
         g.addTransform(juce::AffineTransform::scale((float)scale));
+        g.reduceClipRegion(region);
         panel.paintEntireComponent(g, false);
         benchmark::DoNotOptimize(image.getPixelData());
     }
+    // The whole panel in 8 / 16 ms; a tick of the 33-ms timer with a third to spare.
+    state.counters["target_ms"] = tick ? 22.0 : (scale == 1 ? 8.0 : 16.0);
 }
-BENCHMARK(panelFrame)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(panelFrame)
+    ->ArgNames({"scale", "tick"})
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The static curves of 24 bands, as every drag event recomputes them.
 void computeCurves(benchmark::State& state)

@@ -28,11 +28,13 @@ quorvane::news::Item releaseWithThreeNotes()
     return item;
 }
 
-// One frame of the update card over the whole 1080 x 860 canvas, as its 33-ms timer repaints it, at
-// window scale 1 or 1.6 (range in tenths), faded in and mid-pulse.
+// The update card over the whole 1080 x 860 canvas at window scale 1, 1.6 or 2 (range in tenths), mid-pulse:
+// a whole frame as the fade-in paints it (range 1 = 0) or a tick once it has faded in, which repaints
+// only the glows, the outline and the button (range 1 = 1). Prints the frame's budget beside the figure.
 void paintUpdateNotice(benchmark::State& state)
 {
     const float scale = (float)state.range(0) / 10.0f;
+    const bool tick = state.range(1) != 0;
     quorvane::applyThemePalette(quorvane::themeArcade);
     quorvane::UpdateNotice card(releaseWithThreeNotes());
     card.stopTimer();
@@ -49,14 +51,25 @@ void paintUpdateNotice(benchmark::State& state)
         card.paintEntireComponent(g, false);
     }
 
+    // Repainted as the window does it: in whole device pixels, cleared first as the canvas under the card
+    // would be.
+    juce::RectangleList<int> pixels;
+    for (const auto& r : tick ? card.pulseRegion() : juce::RectangleList<int>(card.getLocalBounds()))
+        pixels.add((r.toFloat() * scale).getSmallestIntegerContainer().getIntersection(image.getBounds()));
+
     for (auto _ : state)
     {
-        image.clear(image.getBounds());
+        for (const auto& r : pixels)
+            image.clear(r);
         juce::Graphics g(image);
+        g.reduceClipRegion(pixels);
         g.addTransform(juce::AffineTransform::scale(scale));
         card.paintEntireComponent(g, false);
         benchmark::DoNotOptimize(image.getPixelData());
     }
+
+    // 10 ms at 1.6; at any scale a 33-ms tick with a third to spare.
+    state.counters["target_ms"] = state.range(0) == 16 ? 10.0 : 22.0;
 }
 
 // One frame of the news pill in its 440 x 42 slot of the canvas (normal and loud), at scale 1 or 1.6.
@@ -85,7 +98,10 @@ void paintNewsPill(benchmark::State& state)
     }
 }
 
-BENCHMARK(paintUpdateNotice)->ArgName("scale_x10")->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintUpdateNotice)
+    ->ArgNames({"scale_x10", "tick"})
+    ->ArgsProduct({{10, 16, 20}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(paintNewsPill)
     ->ArgNames({"scale_x10", "loud"})
     ->ArgsProduct({{10, 16}, {0, 1}})

@@ -7,13 +7,13 @@
 namespace
 {
 
-// One 33-ms tick of the pack store at 1080 x 860 drawn at scale 1.6: the timer's step, then a paint of what
-// it repaints, with 15 tiles in view, every other one with a 360-pixel picture and the rest with the
-// placeholder face; optionally with a card open (the tiles under it still repaint).
+// One 33-ms tick of the pack store at 1080 x 860 drawn at scale 1.6 or 2 (range in tenths): the timer's step,
+// then a paint of what it repaints, with 15 tiles in view, every other one with a 360-pixel picture and the
+// rest with the placeholder face; optionally with a card open (the tiles under it still repaint).
 void packStoreTick(benchmark::State& state)
 {
     const bool cardOpen = state.range(0) != 0;
-    constexpr float scale = 1.6f;
+    const float scale = (float)state.range(1) / 10.0f;
 
     quorvane::packs::releaseStoreArtworkCache();
     juce::Image picture(juce::Image::ARGB, 360, 360, true);
@@ -87,8 +87,13 @@ void packStoreTick(benchmark::State& state)
         state.SkipWithError("the store is not in the state measured");
 
     quorvane::packs::releaseStoreArtworkCache();
+    // 10 ms at 1.6; at 2 the 33-ms tick with a third to spare.
+    state.counters["target_ms"] = state.range(1) == 16 ? 10.0 : 22.0;
 }
 
-BENCHMARK(packStoreTick)->ArgName("cardOpen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(packStoreTick)
+    ->ArgNames({"cardOpen", "scale_x10"})
+    ->ArgsProduct({{0, 1}, {16, 20}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -106,12 +106,14 @@ void paintWholeView(benchmark::State& state)
     view.setSize(1044, 772);
     paintInto(state, view, view.getLocalBounds(), scale);
     quorvane::applyThemePalette(0);
+    state.counters["target_ms"] = scale == 1 ? 10.0 : 20.0;
 }
 
-// The regions of one tick, painted as the tick asks for them.
+// The regions of one tick, painted as the tick asks for them, at scale 1 or 2.
 void paintTickRegions(benchmark::State& state)
 {
     const bool edit = state.range(0) != 0;
+    const int scale = (int)state.range(1);
     quorvane::applyThemePalette(0);
     static std::unique_ptr<Rig> liveRig, editRig;
     auto& rig = edit ? editRig : liveRig;
@@ -119,18 +121,21 @@ void paintTickRegions(benchmark::State& state)
         rig = std::make_unique<Rig>(edit ? 330.0 : 3.0, edit ? 1000 : 0);
     quorvane::VocalView view(rig->processor);
     view.setSize(1044, 772);
-    juce::Image image(juce::Image::ARGB, 1044, 772, true);
+    juce::Image image(juce::Image::ARGB, 1044 * scale, 772 * scale, true);
     const juce::Rectangle<int> regions[3] = {view.pitchArea, view.stageTypeAreas[0],
                                              view.detectButton.getUnion(view.tuneButton)};
     for (auto _ : state)
         for (const auto& r : regions)
         {
             juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale((float)scale));
             g.reduceClipRegion(r);
             view.paintEntireComponent(g, false);
         }
     state.counters["curvePoints"] = (double)rig->processor.getPitchCurve()->size();
     state.counters["notes"] = (double)rig->processor.getVoxNotes().size();
+    // A 33-ms tick with a third to spare.
+    state.counters["target_ms"] = 22.0;
 }
 
 void rebuildPresetList(benchmark::State& state)
@@ -169,5 +174,8 @@ BENCHMARK(paintWholeView)
     ->ArgsProduct({{1, 2}, {quorvane::themeArcade, quorvane::themeVector}})
     ->ArgNames({"scale", "theme"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(paintTickRegions)->Arg(0)->Arg(1)->ArgName("edit")->Unit(benchmark::kMillisecond);
+BENCHMARK(paintTickRegions)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgNames({"edit", "scale"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildPresetList)->Unit(benchmark::kMillisecond);

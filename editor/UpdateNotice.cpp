@@ -88,6 +88,19 @@ juce::Rectangle<float> UpdateNotice::laterButtonBounds() const
     return {card.getCentreX() - 55.0f, card.getBottom() - 44.0f, 110.0f, 28.0f};
 }
 
+juce::RectangleList<int> UpdateNotice::pulseRegion() const
+{
+    // The glows reach their blur radius and a pixel of rounding beyond the shapes they follow.
+    const auto card = cardBounds();
+    juce::RectangleList<int> region(card.expanded(44.0f).getSmallestIntegerContainer());
+    // The inside is opaque 4 px in from the edges and past the 14-px corners.
+    region.subtract(card.reduced(14.0f, 4.0f).toNearestIntEdges());
+    region.subtract(card.reduced(4.0f, 14.0f).toNearestIntEdges());
+    region.add(updateButtonBounds().expanded(22.0f).withTrimmedBottom(-4.0f).getSmallestIntegerContainer());
+    region.clipTo(getLocalBounds());
+    return region;
+}
+
 void UpdateNotice::mouseMove(const juce::MouseEvent& e)
 {
     const bool overUpdate = updateButtonBounds().contains(e.position);
@@ -140,12 +153,17 @@ void UpdateNotice::timerCallback()
 {
     phase = std::fmod(phase + 1.0 / 48.0, 1.0);
     ++ticks;
-    repaint();
+
+    if (ticks <= fadeTicks)
+        repaint();
+    else
+        for (const auto& r : pulseRegion())
+            repaint(r);
 }
 
 void UpdateNotice::paint(juce::Graphics& g)
 {
-    const float fade = juce::jmin((float)ticks / 8.0f, 1.0f);
+    const float fade = juce::jmin((float)ticks / (float)fadeTicks, 1.0f);
     const float pulse = std::sin(juce::MathConstants<float>::twoPi * (float)phase) * 0.5f + 0.5f;
     const auto card = cardBounds();
 

@@ -35,6 +35,11 @@ public:
     juce::Rectangle<float> cardBounds() const;
     juce::Rectangle<float> updateButtonBounds() const;
     juce::Rectangle<float> laterButtonBounds() const;
+    // What a tick repaints once the card has faded in: only the glows, the pulsing outline and the
+    // button move; the backdrop and the card's inside stay as they are.
+    juce::RectangleList<int> pulseRegion() const;
+
+    static constexpr int fadeTicks = 8;
 
     std::function<void()> onClose;
     news::Item item;

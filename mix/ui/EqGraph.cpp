@@ -72,6 +72,8 @@ EqGraph::EqGraph(QuorvaneProcessor& p) : processor(p)
         w = (float)(w * fftPoints / sum);
     postSpectrum.fill(-120.0f);
     preSpectrum.fill(-120.0f);
+    postTrace.update(postSpectrum);
+    preTrace.update(preSpectrum);
 }
 
 EqGraph::~EqGraph()
@@ -161,7 +163,8 @@ void EqGraph::readSettings()
     settings = processor.getRackSettings().eq;
 }
 
-void EqGraph::updateSpectrum(const AnalyserRing& ring, std::array<float, numBins>& levels)
+void EqGraph::updateSpectrum(const AnalyserRing& ring, std::array<float, numBins>& levels,
+                             SpectrumTrace& trace)
 {
     std::fill(fftBuffer.begin(), fftBuffer.end(), 0.0f);
     ring.copyLatest(fftBuffer.data(), fftPoints);
@@ -175,23 +178,12 @@ void EqGraph::updateSpectrum(const AnalyserRing& ring, std::array<float, numBins
         float& stored = levels[(size_t)i];
         stored = level > stored ? level : stored + (level - stored) * 0.25f;
     }
+    trace.update(levels);
 }
 
 float EqGraph::spectrumLevelAt(const std::array<float, numBins>& levels, float x) const noexcept
 {
-    const double f = 20.0 * std::pow(1000.0, (double)x);
-    const double sr = processor.currentSampleRate.load();
-    const int lo = std::max((int)std::floor(f / 1.06 / sr * fftPoints), 1);
-    const int hi = std::min((int)std::ceil(f * 1.06 / sr * fftPoints), numBins - 1);
-    double level = -120.0;
-    if (lo <= hi)
-    {
-        double sum = 0.0;
-        for (int i = lo; i <= hi; ++i)
-            sum += std::pow(10.0, levels[(size_t)i] / 10.0);
-        level = 10.0 * std::log10(std::max(sum / (hi - lo + 1), 1e-14));
-    }
-    return (float)(level + 3.0 * std::log2(f / 1000.0));
+    return SpectrumTrace::levelAt(levels, x, processor.currentSampleRate.load());
 }
 
 bool EqGraph::sameBands(const EqSettings& s) const noexcept
@@ -209,14 +201,14 @@ bool EqGraph::sameBands(const EqSettings& s) const noexcept
 
 void EqGraph::refresh()
 {
-    updateSpectrum(processor.postRing, postSpectrum);
+    updateSpectrum(processor.postRing, postSpectrum, postTrace);
     const auto& pre = processor.getMixRack().eq.preRing;
     const auto counter = (uint32_t)pre.getWrittenCount();
     if (counter != preCounterSeen)
     {
         preCounterSeen = counter;
         ticksSincePre = 0;
-        updateSpectrum(pre, preSpectrum);
+        updateSpectrum(pre, preSpectrum, preTrace);
     }
     else if (ticksSincePre < 1000)
         ++ticksSincePre;
@@ -615,12 +607,13 @@ void EqGraph::paintGrid(juce::Graphics& g, bool)
 void EqGraph::paintSpectra(juce::Graphics& g, bool active)
 {
     const float w = (float)getWidth(), h = (float)getHeight();
-    auto spectrum = [&](const std::array<float, numBins>& levels)
+    const double rate = processor.currentSampleRate.load();
+    auto spectrum = [&](const SpectrumTrace& trace)
     {
         juce::Path p;
         for (int x = 0; x <= (int)w; x += 2)
         {
-            const float level = juce::jlimit(-84.0f, 0.0f, spectrumLevelAt(levels, x / w));
+            const float level = juce::jlimit(-84.0f, 0.0f, trace.levelAt(x / w, rate));
             const float y = h + (6.0f - h) * (level + 84.0f) / 84.0f;
             if (x == 0)
                 p.startNewSubPath((float)x, y);
@@ -634,9 +627,9 @@ void EqGraph::paintSpectra(juce::Graphics& g, bool active)
     if (ticksSincePre < 15 && active)
     {
         g.setColour(uiColour(uiDim).withMultipliedAlpha(0.45f));
-        g.strokePath(spectrum(preSpectrum), juce::PathStrokeType(1.0f));
+        g.strokePath(spectrum(preTrace), juce::PathStrokeType(1.0f));
     }
-    auto post = spectrum(postSpectrum);
+    auto post = spectrum(postTrace);
     auto area = post;
     area.lineTo(w, h);
     area.lineTo(0.0f, h);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mix/dsp/RackSettings.h"
+#include "mix/ui/SpectrumTrace.h"
 #include "processor/QuorvaneProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -27,6 +28,7 @@ public:
     static constexpr int fftOrder = 12;
     static constexpr int fftPoints = 1 << fftOrder;
     static constexpr int numBins = fftPoints / 2;
+    static_assert(fftPoints == SpectrumTrace::fftPoints);
 
     explicit EqGraph(QuorvaneProcessor& processor);
     ~EqGraph() override;
@@ -82,7 +84,7 @@ public:
     int dragBand = -1;
 
 private:
-    void updateSpectrum(const AnalyserRing& ring, std::array<float, numBins>& levels);
+    void updateSpectrum(const AnalyserRing& ring, std::array<float, numBins>& levels, SpectrumTrace& trace);
     void dragGesture(int band, bool begin);
     void readSettings();
     bool sameBands(const EqSettings& s) const noexcept;
@@ -101,6 +103,7 @@ private:
     std::array<float, fftPoints> window{};
     std::array<float, fftPoints * 2> fftBuffer{};
     uint32_t preCounterSeen = 0;
+    SpectrumTrace postTrace, preTrace;
     juce::Point<float> dragStart;
     float dragStartHz = 1000.0f;
     float dragStartGain = 0.0f;

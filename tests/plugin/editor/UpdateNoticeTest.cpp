@@ -4,6 +4,8 @@
 #include "support/UsageEvents.h"
 #include "support/WindowClicks.h"
 
+#include <cstring>
+
 namespace quorvane::test
 {
 namespace
@@ -88,6 +90,54 @@ TEST_F(UpdateNoticeTest, TimerFadesInAndPulses)
     EXPECT_EQ(card.ticks, 48);
     EXPECT_NEAR(card.phase, 0.0, 1e-9);
     EXPECT_NEAR(corner(), 199, 1); // black at 0.78
+}
+
+TEST_F(UpdateNoticeTest, ATickAfterTheFadeRepaintsOnlyWhatMovesAndThatIsEnough)
+{
+    // The frame left by one tick with only the pulse region of a later one painted over it is the whole
+    // frame of the later tick, the hovered button's too. As the window does, the region is repainted in whole
+    // device pixels over what lies under the card (here nothing), at a fractional scale, where the
+    // region's edges fall inside device pixels.
+    const float scale = 1.6f;
+    UpdateNotice card(release("0.8.0"));
+    card.stopTimer();
+    card.setSize(720, 480);
+    for (const bool hover : {false, true})
+    {
+        card.hoverUpdate = hover;
+        const auto frame = [&](juce::Image& image, const juce::RectangleList<int>& region)
+        {
+            juce::RectangleList<int> pixels;
+            for (const auto& r : region)
+                pixels.add((r.toFloat() * scale).getSmallestIntegerContainer());
+            for (const auto& r : pixels)
+                image.clear(r);
+            juce::Graphics g(image);
+            g.reduceClipRegion(pixels);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            card.paintEntireComponent(g, false);
+        };
+        const int w = juce::roundToInt(720 * scale), h = juce::roundToInt(480 * scale);
+        juce::Image ticked(juce::Image::ARGB, w, h, true), whole(juce::Image::ARGB, w, h, true);
+
+        for (int i = 0; i <= UpdateNotice::fadeTicks + 20; ++i)
+            card.timerCallback();
+        frame(ticked, card.getLocalBounds());
+        // Half a pulse and half a sweep of the shine later: the glows at their faintest against their
+        // brightest, so that any pixel the region leaves out shows.
+        card.phase = std::fmod(card.phase + 0.5, 1.0);
+        card.ticks += 52;
+        frame(ticked, card.pulseRegion());
+        frame(whole, card.getLocalBounds());
+
+        const juce::Image::BitmapData a(ticked, juce::Image::BitmapData::readOnly),
+            b(whole, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            differing += std::memcmp(a.getLinePointer(y), b.getLinePointer(y), (size_t)w * 4) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0) << (hover ? "hovered" : "");
+        EXPECT_FALSE(card.pulseRegion().containsRectangle(card.cardBounds().toNearestInt()));
+    }
 }
 
 class CardWindow
