@@ -11,8 +11,8 @@ constexpr float overlapGain = 1.0f / 1.5f; // four Hann² windows at a quarter f
 
 void BlurSlot::prepare()
 {
-    if (fft == nullptr)
-        fft = std::make_unique<juce::dsp::FFT>(fftOrder);
+    if (fft.getSize() == 0)
+        fft.prepare(fftOrder);
     input.assign(frameSize, 0.0f);
     output.assign(frameSize, 0.0f);
     work.assign(2 * frameSize, 0.0f);
@@ -35,7 +35,7 @@ void BlurSlot::reset() noexcept
 void BlurSlot::process(float* left, float* right, int n, juce::SmoothedValue<float>& level, bool running,
                        const BeatClock& clock) noexcept
 {
-    if (!running || fft == nullptr)
+    if (!running || fft.getSize() == 0)
     {
         level.skip(n);
         return;
@@ -68,7 +68,7 @@ void BlurSlot::runFrame(float amount, bool freeze) noexcept
     for (int i = 0; i < frameSize; ++i)
         work[(size_t)i] = input[(size_t)((frameIndex + i) & (frameSize - 1))] * window[(size_t)i];
     std::fill(work.begin() + frameSize, work.end(), 0.0f);
-    fft->performRealOnlyForwardTransform(work.data(), true);
+    fft.forward(work.data());
 
     const auto c = (float)std::exp(-1.0 / (60.0 * amount * amount + 1.0));
     if (freeze && !frozen)
@@ -102,7 +102,7 @@ void BlurSlot::runFrame(float amount, bool freeze) noexcept
         work[(size_t)(2 * (frameSize - bin))] = work[(size_t)(2 * bin)];
         work[(size_t)(2 * (frameSize - bin) + 1)] = -work[(size_t)(2 * bin + 1)];
     }
-    fft->performRealOnlyInverseTransform(work.data());
+    fft.inverse(work.data());
 
     for (int i = 0; i < frameSize; ++i)
         output[(size_t)((frameIndex + i) & (frameSize - 1))] +=

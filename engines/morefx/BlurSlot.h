@@ -3,6 +3,7 @@
 #include "BeatClock.h"
 #include "MoreFxDsp.h"
 #include "processor/cube/MoreFxConfig.h"
+#include "processor/dsp/RealFft.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -37,7 +38,7 @@ public:
 private:
     void runFrame(float amount, bool freeze) noexcept;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    RealFft fft;
     std::vector<float> input, output, window, work;
     std::vector<float> smoothed, frozenMagnitudes, phases;
     bool frozen = false;

@@ -92,7 +92,7 @@ void BandEq::prepare(double newSampleRate, int maxBlockSize)
     designPending = true;
 
     const int longest = longestFirLength(sampleRate);
-    fft = std::make_unique<juce::dsp::FFT>(9);
+    fft.prepare(9);
     numSlots = longest / partitionSize + 1;
     delayRingSize = powerOfTwoAbove(std::max(maxBlockSize, 512) + longest / 2 + 263);
     for (int c = 0; c < 2; ++c)
@@ -134,7 +134,7 @@ void BandEq::shutdown()
     }
     accumulator = {};
     work = {};
-    fft.reset();
+    fft = {};
     numSlots = 0;
     delayRingSize = 0;
 }

@@ -5,6 +5,7 @@
 #include "FirKernel.h"
 #include "LinearRamp.h"
 #include "RackSettings.h"
+#include "processor/dsp/RealFft.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
@@ -169,7 +170,7 @@ private:
     std::array<std::array<double, 2>, 2> consoleState{};
 
     // FIR engine state.
-    std::unique_ptr<juce::dsp::FFT> fft;
+    RealFft fft;
     int numSlots = 0;
     int slotPos = 0, blockPos = 0;
     int delayRingSize = 0;

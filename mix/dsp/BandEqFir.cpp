@@ -126,7 +126,7 @@ void BandEq::finishOutput(int role, int numChannels, std::vector<float>* out) no
                         reinterpret_cast<const float*>(kernel->spectra[2 + c].data()), numBins);
         std::fill(work.begin(), work.end(), 0.0f);
         std::memcpy(work.data(), acc, sizeof(float) * 2 * numBins);
-        fft->performRealOnlyInverseTransform(work.data());
+        fft.inverse(work.data());
         std::copy(work.begin() + partitionSize, work.begin() + fftSize, out[c].begin());
     }
 }
@@ -268,7 +268,7 @@ void BandEq::accumulate(const FirKernel& kernel, int numChannels, int newestSlot
         }
         std::fill(work.begin(), work.end(), 0.0f);
         std::memcpy(work.data(), acc, sizeof(float) * 2 * numBins);
-        fft->performRealOnlyInverseTransform(work.data());
+        fft.inverse(work.data());
         std::copy(work.begin() + partitionSize, work.begin() + fftSize, out[c].begin());
     }
 }
@@ -281,7 +281,7 @@ void BandEq::finishBlock(int numChannels, bool filtering) noexcept
         std::copy(curInput[c].begin(), curInput[c].end(), work.begin() + partitionSize);
         std::fill(work.begin() + fftSize, work.end(), 0.0f);
         prevInput[c].swap(curInput[c]);
-        fft->performRealOnlyForwardTransform(work.data(), true);
+        fft.forward(work.data());
         std::memcpy(reinterpret_cast<float*>(history[c].data() + slotPos * numBins), work.data(),
                     sizeof(float) * 2 * numBins);
     }

@@ -122,7 +122,9 @@ void analyseKeyHop(KeyDetectorState& state, double feedRate)
     }
     state.silentHops = 0;
 
-    state.fft.performFrequencyOnlyForwardTransform(buffer);
+    state.fft.forward(buffer);
+    for (int b = 0; b < KeyDetectorState::numBins; ++b) // in place: bin b's pair lies at or after b
+        buffer[b] = std::hypot(buffer[2 * b], buffer[2 * b + 1]);
     updateBinTable(state, feedRate);
     std::array<double, 12> energy{};
     for (int b = 1; b < KeyDetectorState::numBins; ++b)

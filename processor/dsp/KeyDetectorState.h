@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -23,7 +25,7 @@ struct KeyDetectorState
     std::array<float, ringSize> ring{};
     int ringWritePos = 0;
     std::vector<float> fftBuffer;
-    juce::dsp::FFT fft{fftOrder};
+    RealFft fft{fftOrder};
     std::array<double, 12> chroma{};
     // -1 none, 0..11 a major key with tonic C..B, 12..23 a minor key.
     std::atomic<int> detectedKey{-1};

@@ -52,7 +52,7 @@ struct PartitionedConvolution::Level
     int partitions = 0;
     int bins = 0; // padded
     int channels = 0;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    RealFft fft;
     std::vector<float> kernelRe[maxChannels], kernelIm[maxChannels]; // partitions × bins
     std::vector<char> kernelSilent[maxChannels];
     std::vector<float> specRe[maxChannels], specIm[maxChannels]; // partitions × bins ring
@@ -95,7 +95,7 @@ struct PartitionedConvolution::Level
             const float* ring = rings[c].data();
             for (int k = 0; k < n2; ++k)
                 work[k] = ring[(periodStart - n2 + k) & ringMask];
-            fft->performRealOnlyForwardTransform(work, true);
+            fft.forward(work);
             float* re = specRe[c].data() + (size_t)newest * (size_t)bins;
             float* im = specIm[c].data() + (size_t)newest * (size_t)bins;
             for (int k = 0; k <= size; ++k)
@@ -129,7 +129,7 @@ struct PartitionedConvolution::Level
             work[2 * k] = accRe[c][(size_t)k];
             work[2 * k + 1] = accIm[c][(size_t)k];
         }
-        fft->performRealOnlyInverseTransform(work);
+        fft.inverse(work);
         float* target = out[c][delay == 1 ? current : 1 - current].data();
         std::memcpy(target, work + size, sizeof(float) * (size_t)size);
     }
@@ -179,7 +179,7 @@ void PartitionedConvolution::prepare(const float* const* impulse, int numChannel
         level->bins = paddedBins(size);
         level->channels = channels;
         level->tasks = channels * (2 + level->partitions);
-        level->fft = std::make_unique<juce::dsp::FFT>(orderOf(2 * size));
+        level->fft.prepare(orderOf(2 * size));
 
         std::vector<float> scratch((size_t)(4 * size));
         bool anySound = false;
@@ -202,7 +202,7 @@ void PartitionedConvolution::prepare(const float* const* impulse, int numChannel
                     continue;
                 anySound = true;
                 level->kernelSilent[c][(size_t)p] = 0;
-                level->fft->performRealOnlyForwardTransform(scratch.data(), true);
+                level->fft.forward(scratch.data());
                 for (int k = 0; k <= size; ++k)
                 {
                     level->kernelRe[c][(size_t)p * (size_t)level->bins + (size_t)k] =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+#include "support/AllocationGuard.h"
 #include "support/HostileText.h"
 #include "support/MessagePump.h"
 
@@ -9,8 +10,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -662,6 +665,92 @@ TEST_F(Vst3EndToEnd, EveryParameterComesBackExactlyAfterItWasMovedAway)
             << "round " << round;
     }
     instance->releaseResources();
+}
+
+// The heap calls the wrapper itself makes in each processBlock, whatever the plug-in does: JUCE 7.0.5's
+// VST3 wrapper copies a DynamicChannelMapping (and so its std::vector of channel indices) in
+// ClientBufferMapperData::setUpInputChannels (juce_VST3Common.h) for every block it hands the plug-in.
+constexpr std::size_t wrapperAllocationsPerBlock = 1;
+
+// Counted at the C level around processBlock on the calling thread, through the real boundary: every mode
+// with the cube scrambled at full intensity, and the mix rack in every phase mode, at the block sizes and
+// rates hosts use. Nothing beyond the wrapper's own allocation is allowed.
+TEST_F(Vst3EndToEnd, ProcessBlockAllocatesNothingBeyondTheWrappersOwnInEveryModeAndPhaseMode)
+{
+    struct Setting
+    {
+        int fxMode;
+        int phaseMode; // -1: the rack is off
+        int resolution;
+    };
+    std::vector<Setting> settings;
+    for (int mode = 0; mode <= 8; ++mode)
+        settings.push_back({mode, -1, 0});
+    settings.push_back({0, 0, 0}); // ZERO LATENCY
+    settings.push_back({0, 1, 0}); // NATURAL
+    settings.push_back({0, 2, 1}); // LINEAR MEDIUM
+    settings.push_back({0, 2, 3}); // LINEAR MAX
+
+    for (const double rate : {48000.0, 96000.0})
+        for (const int blockSize : {32, 128, 512, 4096})
+        {
+            auto instance = load(rate, blockSize);
+            ASSERT_NE(instance, nullptr);
+            const auto host = HostState::unwrap(save(*instance));
+            auto xml = host.pluginXml();
+            ASSERT_NE(xml, nullptr);
+            xml->setAttribute("moves", "0 4 9 13 2 16 7 11 3 14 6 1 17 10 5 8 12 15 0 9 4 13");
+            restore(*instance, host.with(*xml));
+            std::map<juce::String, juce::AudioProcessorParameter*> byName;
+            for (auto* p : ownParameters(*instance))
+                byName[p->getName(100)] = p;
+            const auto set = [&](const char* name, float normalised)
+            {
+                ASSERT_EQ(byName.count(name), 1u) << name;
+                byName[name]->setValueNotifyingHost(normalised);
+            };
+            set("Intensity", 1.0f);
+            instance->prepareToPlay(rate, blockSize);
+
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::Random random(5);
+            const auto renderBlocks = [&](int samples)
+            {
+                for (int pos = 0; pos < std::max(2 * blockSize, samples); pos += blockSize)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample(ch, i, random.nextFloat() - 0.5f);
+                    render(*instance, buffer);
+                }
+                return (std::size_t)((std::max(2 * blockSize, samples) + blockSize - 1) / blockSize);
+            };
+            for (const auto& s : settings)
+            {
+                set("FX Mode", (float)s.fxMode / 8.0f);
+                set("Mix Rack On", s.phaseMode < 0 ? 0.0f : 1.0f);
+                if (s.phaseMode >= 0)
+                {
+                    set("EQ Model", 0.25f); // TUBE
+                    set("EQ Band 3 On", 1.0f);
+                    set("EQ Band 3 Gain", 0.6f); // +6 dB
+                    set("EQ Phase Mode", (float)s.phaseMode / 2.0f);
+                    set("EQ Linear Phase Resolution", (float)s.resolution / 3.0f);
+                }
+                renderBlocks(1024); // the mode and the rack settle
+                const quorvane::test::AllocationGuard guard;
+                const std::size_t blocks = renderBlocks(2048);
+                const std::size_t counted = guard.allocationsOnThisThread();
+                const auto label = "mode " + juce::String(s.fxMode) + ", phase mode " +
+                                   juce::String(s.phaseMode) + ", resolution " + juce::String(s.resolution) +
+                                   ", " + juce::String(rate) + " Hz, block " + juce::String(blockSize);
+                EXPECT_EQ(counted, blocks * wrapperAllocationsPerBlock) << label;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << label;
+            }
+            instance->releaseResources();
+        }
 }
 
 // The host opens the plug-in's own editor window, which keeps the canvas's aspect ratio.

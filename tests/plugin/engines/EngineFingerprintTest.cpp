@@ -87,12 +87,12 @@ TEST(EngineFingerprint, EveryModesBuiltinPresetsRenderBitForBitAsRecorded)
 {
     const uint64_t recorded[fxModeCount] = {
         0x974f1e4521bdf906ull, // STUDIO
-        0x9908eb30a70cead5ull, // CHAOS
-        0x9d407b4488762df6ull, // AFTER HOURS
-        0x37cdcbc92c3f0639ull, // VOCAL TEXTURE
+        0xaac7f7d1e94a7cf0ull, // CHAOS
+        0x7fbf60c66373f657ull, // AFTER HOURS
+        0xa9d84129881a808full, // VOCAL TEXTURE
         0x76d172eb98e8f587ull, // DRUMS
         0x6ef44a1a48a258baull, // BEAT QUORVANE
-        0xeb4c1b64cd268c2full, // GLITCH
+        0x95d310784406c054ull, // GLITCH
         0x7ba6b454e76ef759ull, // VOCAL CHAIN
         0x5bf912d6edb0e609ull, // MORE FX
     };
