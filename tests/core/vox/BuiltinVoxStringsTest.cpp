@@ -61,6 +61,26 @@ std::vector<float> numbersOf(const juce::String& value)
     return numbers;
 }
 
+// A plain slap may omit its flag: the written numbers with a 0 at each flag the record holds as 0, as long
+// as the text is short of numbers. Built front to back (no insertion in the middle).
+std::vector<float> withOmittedFlags(const std::vector<float>& held, const std::vector<float>& numbers)
+{
+    std::vector<float> out;
+    out.reserve(held.size() + numbers.size());
+    size_t next = 0;
+    for (size_t i = 0;; ++i)
+    {
+        const size_t inserted = out.size() - next;
+        const bool flag = i < held.size() && i % 3 == 2 && held[i] == 0.0f;
+        if (flag && numbers.size() + inserted < held.size())
+            out.push_back(0.0f);
+        else if (next < numbers.size())
+            out.push_back(numbers[next++]);
+        else
+            return out;
+    }
+}
+
 TEST(BuiltinVoxStrings, EveryItemOfEveryVocalStringIsTaken)
 {
     int vocal = 0;
@@ -84,11 +104,7 @@ TEST(BuiltinVoxStrings, EveryItemOfEveryVocalStringIsTaken)
                 continue;
             }
             auto held = heldNumbers(parsed, key);
-            auto expected = numbers;
-            if (key == "slaps")
-                for (size_t i = 2; i < held.size(); i += 3)
-                    if (held[i] == 0.0f && expected.size() < held.size())
-                        expected.insert(expected.begin() + (long)i, 0.0f); // a plain slap may omit its flag
+            auto expected = key == "slaps" ? withOmittedFlags(held, numbers) : numbers;
             held.resize(std::min(held.size(), expected.size()));
             expected.resize(held.size());
             EXPECT_EQ(held, expected) << key;
