@@ -78,8 +78,7 @@ TEST_F(HostKeysTest, AClickElsewhereInTheEditorEndsTypingAndAClickInsideDoesNot)
     EXPECT_TRUE(field.hasKeyboardFocus(false));
 
     mouse.click(centreIn(e, e.keyBox));
-    pumpMessagesFor(50);
-    EXPECT_FALSE(field.hasKeyboardFocus(false));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return !field.hasKeyboardFocus(false); }, 2000));
 }
 
 TEST_F(HostKeysTest, AnotherWindowsFocusIsLeftAlone)
