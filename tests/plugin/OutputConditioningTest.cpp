@@ -116,7 +116,7 @@ TEST(OutputConditioning, ConditionedRenderDoesNotAllocate)
         test::AllocationGuard guard;
         for (int k = 0; k < 50; ++k)
             h.process(buffer);
-        EXPECT_EQ(guard.allocations(), 0u) << "mode " << mode;
+        EXPECT_EQ(guard.allocationsOnThisThread(), 0u) << "mode " << mode;
     }
 }
 

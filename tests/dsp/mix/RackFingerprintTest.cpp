@@ -67,12 +67,14 @@ struct FingerprintCase
     uint64_t hash;
 };
 
-// Outputs as they were before the rack's filters ran band by band and both channels together.
+// Outputs as they were before the rack's filters ran band by band and both channels together. The two
+// FIR cases were recorded again when the rack's transforms moved to the allocation-free FFT (its rounding
+// differs from FFTW's, some 124 dB below the output).
 const FingerprintCase cases[] = {
     {"ZeroLatencyClean", eqClean, zeroLatency, 1, 0, 0.0f, 0.0f, 0xeac63c29ecb50bedull},
     {"ZeroLatencyConsole", eqConsole, zeroLatency, 1, 0, 0.0f, 0.0f, 0x757b8b2571db557eull},
-    {"Natural", eqClean, naturalPhase, 1, 0, 0.0f, 0.0f, 0x016e7fbd69f6f6efull},
-    {"LinearMedium", eqTube, linearPhase, 1, 0, 0.0f, 0.0f, 0x77a6b40fb3bfe07eull},
+    {"Natural", eqClean, naturalPhase, 1, 0, 0.0f, 0.0f, 0xc9ed36a767e56823ull},
+    {"LinearMedium", eqTube, linearPhase, 1, 0, 0.0f, 0.0f, 0x5e646cace092105bull},
     {"FetTapeDrift", eqOff, zeroLatency, 1, 1, 60.0f, 45.0f, 0xb175516b0c3e4d2full},
     {"OptoTapeDrift", eqOff, zeroLatency, 1, 2, 30.0f, 80.0f, 0x5260681996129c9aull},
     {"BusTapeDrift", eqOff, zeroLatency, 1, 3, 90.0f, 20.0f, 0x00ae99e83235cedeull},

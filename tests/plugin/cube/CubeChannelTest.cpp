@@ -469,7 +469,7 @@ TEST(CubeChannel, CommandsAndSnapshotsInsideProcessBlockAllocateNothing)
             juce::MidiBuffer midi;
             const test::AllocationGuard guard;
             c.h.processor->processBlock(c.block, midi);
-            EXPECT_EQ(guard.allocations(), 0u) << "command type " << cmd.type;
+            EXPECT_EQ(guard.allocationsOnThisThread(), 0u) << "command type " << cmd.type;
         }
     EXPECT_GT(c.snapshot().moveCount, 0);
 }

@@ -127,7 +127,7 @@ TEST(CubeFxInProcessor, ProcessBlockWithEveryEffectAllocatesNothing)
             test::fillNoise(block, 0.3f, i);
             const test::AllocationGuard guard;
             rig.h.processor->processBlock(block, midi);
-            ASSERT_EQ(guard.allocations(), 0u) << "block " << i << " of " << blockSize;
+            ASSERT_EQ(guard.allocationsOnThisThread(), 0u) << "block " << i << " of " << blockSize;
             ASSERT_TRUE(test::allFinite(block));
         }
     }

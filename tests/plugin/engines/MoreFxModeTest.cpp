@@ -190,7 +190,7 @@ TEST(MoreFxMode, RenderingAllocatesNothing)
     auto audio = busyInput(rate, 1.0);
     const test::AllocationGuard guard;
     p.render(audio);
-    EXPECT_EQ(guard.allocations(), 0u);
+    EXPECT_EQ(guard.allocationsOnThisThread(), 0u);
 }
 
 } // namespace

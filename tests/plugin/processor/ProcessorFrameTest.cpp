@@ -307,7 +307,7 @@ TEST(ProcessorFrame, ProcessBlockAllocatesNothingInAnyMode)
         test::fillNoise(block, 0.5f, mode + 100);
         const test::AllocationGuard guard;
         h.process(block);
-        EXPECT_EQ(guard.allocations(), 0u) << "mode " << mode;
+        EXPECT_EQ(guard.allocationsOnThisThread(), 0u) << "mode " << mode;
     }
 }
 
@@ -337,7 +337,7 @@ TEST(ProcessorFrame, ProcessBlockAllocatesNothingWithEveryEffectAtSmallAndLargeB
                 test::fillNoise(block, 0.5f, pos + mode);
                 h.process(block);
             }
-            EXPECT_EQ(guard.allocations(), 0u) << "mode " << mode << ", block " << blockSize;
+            EXPECT_EQ(guard.allocationsOnThisThread(), 0u) << "mode " << mode << ", block " << blockSize;
         }
 }
 

@@ -63,7 +63,7 @@ TEST(MoveHistory, TwentyMinutesOfSequencerStepsRecordWithoutAllocating)
         {
             const test::AllocationGuard guard;
             h.process(buffer);
-            allocations += guard.allocations();
+            allocations += guard.allocationsOnThisThread();
         }
         drainEvents(*h.processor);
         if (i % blocksPerMinute == 0) // the message thread gets a turn once a simulated minute

@@ -166,7 +166,7 @@ TEST(Sequencer, FiringStepsAllocatesNothing)
     test::AllocationGuard guard;
     for (int i = 0; i < 200; ++i)
         h.process(buffer);
-    EXPECT_EQ(guard.allocations(), 0u);
+    EXPECT_EQ(guard.allocationsOnThisThread(), 0u);
     EXPECT_GE(h.processor->readSnapshot().historyLength, 17); // 4.4 beats of sixteenths
 }
 

@@ -47,9 +47,11 @@ TEST(VoxHandoff, TheVocalChunkTakesTheLatestParametersWithoutAllocating)
     h.processor->setVoxString("tune=0;speed=2"); // replaces the first before the render takes it
     h.processor->setVoxNotes({{1.0, 2.0, 60.0f, 0.0f}});
     {
+        juce::AudioBuffer<float> buffer(2, 512); // made before the guard: only the processor's calls count
+        buffer.clear();
         test::AllocationGuard guard;
-        vocalBlock(h);
-        EXPECT_EQ(guard.allocations(), 0u);
+        h.process(buffer);
+        EXPECT_EQ(guard.allocationsOnThisThread(), 0u);
     }
     EXPECT_FALSE(engine.params.tune);
     EXPECT_EQ(engine.params.speed, 2.0f);

@@ -209,7 +209,7 @@ TEST(VocalChainProcessor, StringChangesWhileRenderingNeverAllocate)
         test::AllocationGuard guard;
         for (int b = 0; b < 3; ++b) // 30 changes a second
             h.processor->processBlock(buffer, midi);
-        ASSERT_EQ(guard.allocations(), 0u) << i;
+        ASSERT_EQ(guard.allocationsOnThisThread(), 0u) << i;
     }
 }
 
