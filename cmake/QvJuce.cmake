@@ -42,4 +42,9 @@ function(qv_add_juce_library name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-qv_add_juce_library(qv_juce JUCE_PLUGINHOST_VST3=0)
+# The benchmark build also hosts LV2 plug-ins: the peers the product's cost is measured against.
+set(qv_juce_hosting JUCE_PLUGINHOST_VST3=0)
+if(QV_BUILD_BENCH)
+    list(APPEND qv_juce_hosting JUCE_PLUGINHOST_LV2=1)
+endif()
+qv_add_juce_library(qv_juce ${qv_juce_hosting})

@@ -1,4 +1,5 @@
 #include "CrystalStage.h"
+#include "PhaseWrap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,8 @@ void CrystalStage::reset() noexcept
     reverb.clear();
     feedback.clear();
     feedbackLength = 0;
+    feedbackSilent = true;
+    zeroWrites = lineLength;
     idle = (int64_t)(tailSeconds * sampleRate);
     cleared = true;
 }
@@ -49,21 +52,46 @@ void CrystalStage::setTargets(double a, bool immediate) noexcept
     setRamp(feedbackReturn, 0.5 * a, immediate);
 }
 
+bool CrystalStage::silentAtRest(double amount) const noexcept
+{
+    const auto tail = (int64_t)(tailSeconds * sampleRate);
+    return amount <= 0.0 && cleared && idle >= tail && !send.isSmoothing() &&
+           send.getCurrentValue() == 0.0f && !feedbackReturn.isSmoothing() &&
+           feedbackReturn.getCurrentValue() == 0.0f && zeroWrites >= lineLength && inputHp.isAtRest() &&
+           returnHp.isAtRest() && feedbackSilent;
+}
+
 void CrystalStage::process(float* const upper[2], float* const wet[2], int n, double amount) noexcept
 {
+    // At rest every sample below would write zeros into zeroed lines, filters and reverb: only the clocks
+    // move, exactly as they would have.
+    if (silentAtRest(amount))
+    {
+        const double step = 1.0 / (sweepSeconds * sampleRate);
+        for (int i = 0; i < n; ++i)
+            phase = wrapUnit(phase + step);
+        writeIndex = (int)(((int64_t)writeIndex + n) % lineLength);
+        idle += n;
+        for (int ch = 0; ch < 2; ++ch)
+            std::fill(wet[ch], wet[ch] + n, 0.0f);
+        feedbackLength = 0; // the zeros the return filter would have given
+        return;
+    }
+
     const auto length = (double)lineLength;
     for (int i = 0; i < n; ++i)
     {
         const float s = send.getNextValue();
+        bool nonZero = false;
 
         // The two sweeping taps are the same for both channels: place and weigh them once per sample.
         int tapA[2], tapB[2];
         float tapFraction[2], tapGain[2];
         for (int k = 0; k < 2; ++k)
         {
-            const double phi = std::fmod(k * 0.5 + phase, 1.0);
+            const double phi = wrapUnit(k * 0.5 + phase);
             tapGain[k] = (float)((std::cos(twoPi * phi) * 0.5 + 0.5) * 0.5);
-            const double rho = std::fmod(0.5 + phi, 1.0);
+            const double rho = wrapUnit(0.5 + phi);
             const double delay = (0.03 - (2.0 * rho - 1.0) * 0.025) * sampleRate;
             double pos = writeIndex - delay;
             while (pos < 0.0)
@@ -81,6 +109,7 @@ void CrystalStage::process(float* const upper[2], float* const wet[2], int n, do
             const float m = s * upper[ch][i] + fb;
             auto& line = lines[(size_t)ch];
             line[(size_t)writeIndex] = m;
+            nonZero = nonZero || m != 0.0f;
 
             float sum = 0.0f;
             for (int k = 0; k < 2; ++k)
@@ -91,8 +120,9 @@ void CrystalStage::process(float* const upper[2], float* const wet[2], int n, do
             }
             wet[ch][i] = inputHp.process(ch, (m + sum) * 0.8f);
         }
-        phase = std::fmod(phase + 1.0 / (sweepSeconds * sampleRate), 1.0);
+        phase = wrapUnit(phase + 1.0 / (sweepSeconds * sampleRate));
         writeIndex = (writeIndex + 1) % lineLength;
+        zeroWrites = nonZero ? 0 : zeroWrites + 1;
     }
 
     idle = amount > 0.0 ? 0 : idle + n;
@@ -110,11 +140,16 @@ void CrystalStage::process(float* const upper[2], float* const wet[2], int n, do
             std::fill(wet[ch], wet[ch] + n, 0.0f);
     }
 
+    feedbackSilent = true;
     for (int i = 0; i < n; ++i)
     {
         const float r = feedbackReturn.getNextValue();
         for (int ch = 0; ch < 2; ++ch)
-            feedback.setSample(ch, i, returnHp.process(ch, r * wet[ch][i]));
+        {
+            const float f = returnHp.process(ch, r * wet[ch][i]);
+            feedback.setSample(ch, i, f);
+            feedbackSilent = feedbackSilent && f == 0.0f;
+        }
     }
     feedbackLength = n;
 }

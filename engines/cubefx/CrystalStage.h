@@ -23,6 +23,9 @@ public:
     void process(float* const upper[2], float* const wet[2], int n, double amount) noexcept;
 
 private:
+    // Nothing sounds and nothing would: lines, filters, reverb and feedback all hold exact zeros.
+    bool silentAtRest(double amount) const noexcept;
+
     double sampleRate = 44100.0;
     Ramp send, feedbackReturn;
     std::array<std::vector<float>, 2> lines;
@@ -35,6 +38,8 @@ private:
     bool cleared = true;
     juce::AudioBuffer<float> feedback;
     int feedbackLength = 0; // samples of feedback the last chunk left for this one
+    bool feedbackSilent = true;
+    int zeroWrites = 0; // samples since a line was last written anything but zero
 };
 
 } // namespace quorvane::cubefx

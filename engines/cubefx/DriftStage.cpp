@@ -1,4 +1,5 @@
 #include "DriftStage.h"
+#include "PhaseWrap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,8 +76,8 @@ void DriftStage::process(float* const upper[2], const float* const freezeWet[2],
                  depthScale +
              baseDelaySeconds) *
             sampleRate;
-        wowPhase = std::fmod(wowPhase + wowHz / sampleRate, 1.0);
-        flutterPhase = std::fmod(flutterPhase + flutterHz / sampleRate, 1.0);
+        wowPhase = wrapUnit(wowPhase + wowHz / sampleRate);
+        flutterPhase = wrapUnit(flutterPhase + flutterHz / sampleRate);
 
         const int64_t t = t0 + i;
         const auto& window = dip.at(t);

@@ -32,6 +32,11 @@ public:
     void setCoefficients(const BiquadCoefficients& c) noexcept { coefficients = c; }
     void reset() noexcept { state[0] = state[1] = {}; }
     float process(int channel, float x) noexcept { return state[channel].process(x, coefficients); }
+    // Both channels' state is exactly zero: fed zeros, the filter gives zeros and stays so.
+    bool isAtRest() const noexcept
+    {
+        return state[0].s1 == 0.0f && state[0].s2 == 0.0f && state[1].s1 == 0.0f && state[1].s2 == 0.0f;
+    }
 
 private:
     BiquadCoefficients coefficients;

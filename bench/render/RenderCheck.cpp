@@ -1,0 +1,221 @@
+// Renders every built-in preset and, in every mode, a deep scramble (once as is, once with the effects
+// switched off and on again mid-render) and writes or compares the output.
+//
+//   qv_render_check write DIR     records the renders into DIR
+//   qv_render_check compare DIR [--exact]
+//                                 renders again and prints, per changed render, the error against the
+//                                 record in dB below the output; fails when one is above -100 dB (with
+//                                 --exact, when any render changed at all)
+//
+// A cheaper form of a formula may change the last bits; it must not change the sound.
+#include "presets/builtin/BuiltinPresets.h"
+#include "processor/FxModes.h"
+#include "processor/QuorvaneProcessor.h"
+#include "processor/cube/MoveCodes.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace quorvane;
+
+constexpr double rate = 48000.0;
+
+class PlayHead : public juce::AudioPlayHead
+{
+public:
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(120.0);
+        info.setPpqPosition(ppq);
+        info.setIsPlaying(true);
+        return info;
+    }
+};
+
+struct Case
+{
+    std::string name;
+    PresetData preset;
+    double seconds = 1.0;
+    // Called before each block with the block's index: commands pushed mid-render.
+    std::function<void(QuorvaneProcessor&, int)> between;
+};
+
+// A tone over noise, rendered in odd-sized blocks on a running transport.
+std::vector<float> render(const Case& c)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);
+    QuorvaneProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    PlayHead playHead;
+    processor.setPlayHead(&playHead);
+    processor.setRateAndBufferSizeDetails(rate, 700);
+    processor.prepareToPlay(rate, 700);
+    processor.applyPreset(c.preset);
+
+    const int length = (int)(c.seconds * rate);
+    juce::AudioBuffer<float> io(2, length);
+    uint32_t seed = 7u;
+    for (int i = 0; i < length; ++i)
+    {
+        const float tone = 0.3f * (float)std::sin(2.0 * 3.141592653589793 * 220.0 * i / rate);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            io.setSample(ch, i, tone + 0.05f * ((float)(seed >> 8) * (2.0f / 16777216.0f) - 1.0f));
+        }
+    }
+    juce::MidiBuffer midi;
+    int block = 0;
+    for (int offset = 0; offset < length; ++block)
+    {
+        const int n = std::min(block % 3 == 0 ? 700 : 333, length - offset);
+        if (c.between)
+            c.between(processor, block);
+        juce::AudioBuffer<float> view(io.getArrayOfWritePointers(), 2, offset, n);
+        processor.processBlock(view, midi);
+        playHead.ppq += n / rate * 2.0;
+        offset += n;
+    }
+    std::vector<float> out((size_t)(2 * length));
+    for (int ch = 0; ch < 2; ++ch)
+        std::memcpy(out.data() + (size_t)ch * (size_t)length, io.getReadPointer(ch),
+                    sizeof(float) * (size_t)length);
+    return out;
+}
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases;
+    int index = 0;
+    for (const auto& preset : getBuiltinPresets())
+        cases.push_back({"preset " + std::to_string(index++) + " " + preset.name.toStdString() + " (" +
+                             fxModeName(preset.fxMode) + ")",
+                         preset});
+    for (int mode = 0; mode < fxModeCount; ++mode)
+    {
+        PresetData scrambled;
+        scrambled.fxMode = mode;
+        scrambled.intensity = 100.0f;
+        scrambled.moves = "0 4 9 13 2 16 7 11 3 14 6 1 17 10 5 8 12 15 0 9 4 13 7 2 11 16 5 14 1 10";
+        scrambled.seqRun = true;
+        scrambled.seqRate = 2;
+        cases.push_back({std::string("scramble ") + fxModeNames[mode], scrambled, 2.0});
+        // Every effect level goes to 0 for six seconds (past every tail) and comes back: a stage that skips
+        // its work while silent must come back exactly as if it had kept running.
+        Case switched{std::string("scramble switched ") + fxModeNames[mode], scrambled, 8.5};
+        switched.between = [](QuorvaneProcessor& p, int block)
+        {
+            constexpr int blocksPerSecond = 105; // blocks of 700, 333 and 333 samples
+            if (block != blocksPerSecond && block != 7 * blocksPerSecond)
+                return;
+            const int level = block == blocksPerSecond ? 0 : 80;
+            for (int i = 0; i < numCubeFxEffects; ++i)
+                p.pushCommand({ProcessorCommand::setLevel, 0, 1, 1, i, level});
+            for (int i = 0; i < numMoreFxEffects; ++i)
+                p.pushCommand({ProcessorCommand::setLevel, 0, 1, 1, 100 + i, level});
+        };
+        cases.push_back(switched);
+    }
+    return cases;
+}
+
+bool writeFile(const juce::File& f, const std::vector<float>& data)
+{
+    return f.replaceWithData(data.data(), data.size() * sizeof(float));
+}
+
+std::optional<std::vector<float>> readFile(const juce::File& f)
+{
+    juce::MemoryBlock block;
+    if (!f.loadFileAsData(block))
+        return std::nullopt;
+    std::vector<float> data(block.getSize() / sizeof(float));
+    std::memcpy(data.data(), block.getData(), data.size() * sizeof(float));
+    return data;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || argc > 4 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "compare") != 0))
+    {
+        std::fprintf(stderr, "usage: qv_render_check write|compare DIR [--exact]\n");
+        return 2;
+    }
+    const bool exact = argc == 4 && std::strcmp(argv[3], "--exact") == 0;
+    const bool write = std::strcmp(argv[1], "write") == 0;
+    const juce::File dir = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
+    dir.createDirectory();
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+
+    int failures = 0, changed = 0;
+    double worstDb = -1000.0;
+    std::string worstName;
+    const auto cases = allCases();
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const auto& c = cases[k];
+        const auto out = render(c);
+        const auto file = dir.getChildFile("render" + juce::String((int)k) + ".f32");
+        if (write)
+        {
+            if (!writeFile(file, out))
+            {
+                std::fprintf(stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+                return 2;
+            }
+            continue;
+        }
+        const auto recorded = readFile(file);
+        if (!recorded || recorded->size() != out.size())
+        {
+            std::printf("%-60s no record\n", c.name.c_str());
+            ++failures;
+            continue;
+        }
+        double signal = 0.0, error = 0.0;
+        bool same = true;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            const double d = (double)out[i] - (double)(*recorded)[i];
+            same = same && std::memcmp(&out[i], &(*recorded)[i], sizeof(float)) == 0;
+            signal += (double)(*recorded)[i] * (double)(*recorded)[i];
+            error += d * d;
+        }
+        const double db = error == 0.0 ? -1000.0 : 10.0 * std::log10(error / std::max(signal, 1.0e-30));
+        const bool fails = db > -100.0 || (exact && !same);
+        changed += same ? 0 : 1;
+        failures += fails ? 1 : 0;
+        if (db > worstDb)
+        {
+            worstDb = db;
+            worstName = c.name;
+        }
+        if (!same)
+            std::printf("%-60s %s error %8.1f dB%s\n", c.name.c_str(), same ? "same" : "changed", db,
+                        fails ? "  FAIL" : "");
+    }
+    if (write)
+    {
+        std::printf("recorded %d renders into %s\n", (int)cases.size(), dir.getFullPathName().toRawUTF8());
+        return 0;
+    }
+    std::printf("%d renders, %d changed, worst %.1f dB (%s), %d failed\n", (int)cases.size(), changed,
+                worstDb, worstName.c_str(), failures);
+    return failures == 0 ? 0 : 1;
+}
