@@ -380,7 +380,7 @@ TEST(PluginState, A16BitLoopComesBackBitForBitAtEverySave)
     for (int save = 1; save <= 5; ++save)
     {
         const auto saved = test::saveState(p);
-        ASSERT_EQ(attribute(saved, "loopWav"), original) << "save " << save;
+        ASSERT_TRUE(attribute(saved, "loopWav") == original) << "save " << save; // too long to print
         test::restoreState(p, saved);
     }
 }

@@ -161,7 +161,8 @@ TEST(Sequencer, StandaloneAndHeadlessRunOnTheirOwnBeatAtTheTempoParameter)
 // before beat 0 are negative, and the sequencer must not take them for its "start over" mark.
 TEST(Sequencer, ACountInFiresEachStepOnceAndEndsOnTheCubeOfTheSameStepsFromBeatZero)
 {
-    const double rate = 44100.0, bpm = 120.0;
+    // At 48 kHz chunk starts land on step boundaries, where rounding puts a boundary either side of them.
+    const double rate = 48000.0, bpm = 120.0;
     const double samplesPerStep = rate * 60.0 / bpm / 4.0; // sixteenths
     for (const int bars : {1, 2})
         for (const int blockSize : {64, 128, 500})
