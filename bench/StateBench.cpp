@@ -69,16 +69,17 @@ void restoreMillionMoves(benchmark::State& state)
     restoreBlock(state, "moves", moveList(1000000));
 }
 
-// A megabyte of printable junk as the preset name.
+// A megabyte of printable junk as the preset name; the plain variant holds no character that XML escapes.
 void restoreMegabyteName(benchmark::State& state)
 {
+    const bool plain = state.range(0) != 0;
     juce::MemoryOutputStream text;
     for (int i = 0; i < (1 << 20); ++i)
-        text << (char)('!' + (i * 31) % 90);
+        text << (char)(plain ? 'A' + (i * 31) % 26 : '!' + (i * 31) % 90);
     restoreBlock(state, "preset", text.toString());
 }
 
 BENCHMARK(restoreMillionMoves)->Unit(benchmark::kMillisecond);
-BENCHMARK(restoreMegabyteName)->Unit(benchmark::kMillisecond);
+BENCHMARK(restoreMegabyteName)->ArgName("plain")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
