@@ -19,6 +19,10 @@ namespace
 {
 constexpr int minChunkSize = 32;
 constexpr double fallbackSampleRate = 44100.0;
+// The rates the units are sized for. Beyond them rate-sized buffers grow without bound (an infinite rate
+// asks for an impossible allocation), so such a rate, like none at all, prepares at the fallback.
+constexpr double minSampleRate = 8000.0;
+constexpr double maxSampleRate = 384000.0;
 constexpr double fallbackBpm = 120.0;
 constexpr float softClipKnee = 0.79f;
 constexpr float softClipRange = 0.2f;
@@ -126,8 +130,9 @@ void QuorvaneProcessor::setParameterValue(const juce::String& id, double value)
 
 void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
 {
-    // A host that reports no rate gets 44.1 kHz for every unit, not only the rack.
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+    // A host that reports no usable rate gets 44.1 kHz for every unit, not only the rack.
+    sampleRate =
+        newSampleRate >= minSampleRate && newSampleRate <= maxSampleRate ? newSampleRate : fallbackSampleRate;
     const int block = std::max(samplesPerBlock, minChunkSize);
 
     mixRack.prepare(sampleRate, samplesPerBlock, getRackSettings());
@@ -247,11 +252,11 @@ void QuorvaneProcessor::renderChunk(juce::AudioBuffer<float>& buffer, const Bloc
 {
     const int n = buffer.getNumSamples();
     bool changed = false;
-    zeroNonFinite(buffer);
 
     loopPlayer.on.store(param(pLoopOn) > 0.5f, std::memory_order_relaxed);
     loopPlayer.levelDb.store(param(pLoopLevel), std::memory_order_relaxed);
     loopPlayer.process(buffer, n, position.ppq, position.bpm, playing);
+    zeroNonFinite(buffer); // the input and the loop mixed into it
 
     keyFeed.push(buffer, n);
     transposeShifter.process(buffer, n, roundToEven(param(pTranspose)));

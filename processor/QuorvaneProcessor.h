@@ -119,8 +119,8 @@ public:
     // The mix panel reads the rack's meters and the equaliser's PRE ring, dynamic and auto gains.
     const mix::MixRack& getMixRack() const noexcept { return mixRack; }
 
-    // The loop restored with the state; message thread.
-    const std::shared_ptr<LoopData>& getCurrentLoop() const noexcept { return loopPlayer.getCurrent(); }
+    // The loop restored with the state; message or host thread.
+    std::shared_ptr<LoopData> getCurrentLoop() const { return loopPlayer.getCurrent(); }
 
     // Configures the engines for the cube position and the current FX mode.
     void recomputeFx() noexcept;

@@ -117,7 +117,8 @@ void QuorvaneProcessor::getStateInformation(juce::MemoryBlock& destData)
         state.setProperty(key::uiScale, scale, nullptr);
     state.setProperty(key::engine, (int)engineVersion.load(std::memory_order_relaxed), nullptr);
 
-    if (const auto& loop = loopPlayer.getCurrent())
+    // Held for the encoding: a restore on another thread may replace the loop meanwhile.
+    if (const auto loop = loopPlayer.getCurrent())
     {
         juce::MemoryOutputStream wav;
         if (encodeLoopWav(*loop, wav, loopWavBits))

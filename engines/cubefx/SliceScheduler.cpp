@@ -23,6 +23,7 @@ void SliceScheduler::reset() noexcept
 {
     nextSprayTime = nextFreezeTime = nextDipTime = 0.0;
     lastStep = -1;
+    stepsSynced = false;
     nextEventTime = 0;
     stutterMute.clear();
     duck.clear();
@@ -75,8 +76,10 @@ void SliceScheduler::schedule(int64_t t0, int n, const BlockPosition& position, 
         first = beatgrid::ceilIndex((double)t0 / stepSamples - stepEpsilon);
         offset = (double)first * stepSamples - (double)t0;
     }
-    if (lastStep >= 0 && first < lastStep - 1)
-        lastStep = first - 1; // the position jumped back: fire again from there
+    // A flag, not a negative mark: steps before beat 0 (a count-in) are negative and fire like any other.
+    if (!stepsSynced || first < lastStep - 1)
+        lastStep = first - 1; // a fresh start, or the position jumped back: fire from here
+    stepsSynced = true;
     // A chunk holds at most n / stepSamples + 1 boundaries; the count also ends the loop where a
     // rounding offset would stop moving.
     const int64_t maxSteps = (int64_t)(n / stepSamples) + 2;

@@ -57,6 +57,7 @@ private:
 
     double nextSprayTime = 0.0, nextFreezeTime = 0.0, nextDipTime = 0.0;
     int64_t lastStep = -1;
+    bool stepsSynced = false; // false until the first chunk after reset has set lastStep
     int64_t nextEventTime = 0;
 };
 

@@ -31,6 +31,7 @@ void LoopPlayer::prepare(double newSampleRate) noexcept
 
 void LoopPlayer::setLoop(std::shared_ptr<LoopData> loop)
 {
+    const std::lock_guard<std::mutex> hold(messageLock);
     ++serial;
     if (current != nullptr)
         retired.push_back({current, serial});
@@ -42,6 +43,18 @@ void LoopPlayer::setLoop(std::shared_ptr<LoopData> loop)
     retired.erase(std::remove_if(retired.begin(), retired.end(),
                                  [seen](const Retired& r) { return r.replacedAt <= seen; }),
                   retired.end());
+}
+
+std::shared_ptr<LoopData> LoopPlayer::getCurrent() const
+{
+    const std::lock_guard<std::mutex> hold(messageLock);
+    return current;
+}
+
+size_t LoopPlayer::getNumRetired() const
+{
+    const std::lock_guard<std::mutex> hold(messageLock);
+    return retired.size();
 }
 
 void LoopPlayer::process(juce::AudioBuffer<float>& buffer, int numSamples, double ppq, double bpm,

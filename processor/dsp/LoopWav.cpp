@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace quorvane
 {
@@ -41,6 +42,35 @@ std::optional<size_t> findDataChunk(const uint8_t* bytes, size_t size) noexcept
     }
     return std::nullopt;
 }
+// JUCE's float writer scales by 2^31 - 1 and truncates to the file's depth, while its reader divides by
+// 2^31, so every save lowered loud positive samples by one step. Rounding at the reader's own scale
+// writes a loop that was read from a file back bit for bit.
+bool writeStereo(juce::AudioFormatWriter& writer, const float* const* source, int samples, int bits)
+{
+    if (writer.isFloatingPoint() || bits < 8 || bits > 24)
+        return writer.writeFromFloatArrays(source, 2, samples);
+
+    const double steps = std::ldexp(1.0, bits - 1);
+    const int64_t alignment = int64_t(1) << (32 - bits); // the writer takes left-aligned 32-bit samples
+    constexpr int chunk = 4096;
+    std::vector<int> left(chunk), right(chunk);
+    int* channels[3] = {left.data(), right.data(), nullptr};
+    for (int start = 0; start < samples; start += chunk)
+    {
+        const int n = std::min(chunk, samples - start);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const double x = source[ch][start + i];
+                const double level =
+                    std::isfinite(x) ? juce::jlimit(-steps, steps - 1.0, std::round(x * steps)) : 0.0;
+                channels[ch][i] = (int)((int64_t)level * alignment);
+            }
+        if (!writer.write(const_cast<const int**>(channels), n))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool encodeLoopWav(const LoopData& loop, juce::OutputStream& out, int bitsPerSample)
@@ -66,7 +96,7 @@ bool encodeLoopWav(const LoopData& loop, juce::OutputStream& out, int bitsPerSam
         {
             const float* source[2] = {loop.audio.getReadPointer(0),
                                       loop.audio.getReadPointer(std::min(1, channels - 1))};
-            if (!writer->writeFromFloatArrays(source, 2, samples))
+            if (!writeStereo(*writer, source, samples, bitsPerSample))
                 return false;
         }
     } // the writer completes the header when it goes
@@ -104,6 +134,14 @@ bool decodeLoopWav(LoopData& loop, const void* data, size_t size)
         return false;
     if (channels == 1)
         audio.copyFrom(1, 0, audio, 0, 0, (int)length);
+    // A float WAV may hold NaN or infinity, which no later stage would ever recover from.
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        auto* samples = audio.getWritePointer(ch);
+        for (int i = 0; i < (int)length; ++i)
+            if (!std::isfinite(samples[i]))
+                samples[i] = 0.0f;
+    }
 
     loop.audio = std::move(audio);
     loop.sampleRate = rate;

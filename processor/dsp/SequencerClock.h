@@ -15,7 +15,12 @@ public:
     static constexpr double tolerance = 1.0e-9;
 
     // The next chunk starts over from its own position.
-    void resync() noexcept { lastStep = -1.0; }
+    void resync() noexcept
+    {
+        synced = false;
+        lastStep = -1.0;
+    }
+    // The last boundary handled (negative before beat 0); -1 until a chunk has synchronised.
     double getLastStep() const noexcept { return lastStep; }
 
     // Calls fire(step 0..15) for every boundary in [start - tolerance, end) after the last one
@@ -25,8 +30,13 @@ public:
     {
         if (!std::isfinite(start) || !std::isfinite(end))
             return;
-        if (lastStep < 0.0 || lastStep - 1.0 > start)
+        // A flag, not a negative mark: during a count-in the boundaries handled are negative themselves,
+        // and taking them for "start over" fired a boundary again when rounding put it at a chunk's end.
+        if (!synced || lastStep - 1.0 > start)
+        {
             lastStep = std::floor(start) - 1.0;
+            synced = true;
+        }
 
         // Skipping the passed boundaries at once keeps a far jump from costing one turn each.
         double b = std::max(std::floor(lastStep) + 1.0, std::ceil(start - tolerance));
@@ -46,6 +56,7 @@ public:
 
 private:
     double lastStep = -1.0;
+    bool synced = false;
 };
 
 } // namespace quorvane

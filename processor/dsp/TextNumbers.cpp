@@ -51,8 +51,12 @@ bool isDecimalNumber(juce::String::CharPointerType p) noexcept
 
 int32_t leadingInteger(juce::StringRef text) noexcept
 {
-    auto p = text.text;
-    while (p.isWhitespace())
+    return leadingIntegerOfField(text.text, 0);
+}
+
+int32_t leadingIntegerOfField(juce::CharPointer_UTF8 p, juce::juce_wchar separator) noexcept
+{
+    while (p.isWhitespace() && *p != separator)
         ++p;
     bool negative = false;
     if (*p == '+' || *p == '-')

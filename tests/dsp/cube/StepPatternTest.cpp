@@ -64,6 +64,9 @@ TEST(MoveList, ParsesNonEmptyTokensAndFormatsHistory)
     EXPECT_EQ(parseMoveCodes("0 4 1"), (std::vector<int32_t>{0, 4, 1}));
     EXPECT_EQ(parseMoveCodes("0  4 x "), (std::vector<int32_t>{0, 4, 0}));
     EXPECT_TRUE(parseMoveCodes("").empty());
+    // Each token is read on its own: white space other than the separator never joins the next token.
+    EXPECT_EQ(parseMoveCodes("\t 5 +3 -2 99999999999 7x"),
+              (std::vector<int32_t>{0, 5, 3, -2, 2147483647, 7}));
 
     std::vector<Twist> history;
     EXPECT_EQ(formatMoveHistory(history), "");

@@ -287,6 +287,27 @@ TEST(CubeFxSteps, AChunkStartingOnBeatFourFiresStepSixteenAtItsFirstSample)
     EXPECT_EQ(rig.engine->scheduler().stutterMute.latest().end, 24000 + 6000);
 }
 
+// A count-in: from a fresh start before beat 0 the first chunk's step fires, the steps run on to beat 0, and
+// a jump back that stays before beat 0 fires again from there.
+TEST(CubeFxSteps, StepsBeforeBeatZeroFireFromAFreshStartAndAfterAJumpBack)
+{
+    CubeFxRig rig(rate, 480);
+    rig.ppqAtStart = -1.0; // sixteenths -4 .. -1, a sixteenth being 6000 samples
+    auto config = stutterEverywhere();
+    for (int i = 0; i < 16; ++i)
+        config.stutterSteps[i] = i == 12 ? 1 : 0; // slot 12 is step -4
+    rig.configure(config, 100.0f);
+    rig.render(tone(300.0, 480));
+    EXPECT_EQ(rig.engine->scheduler().getLastStep(), -4);
+    EXPECT_EQ(rig.engine->scheduler().stutterMute.latest().start, 0);
+
+    rig.ppqAtStart -= 0.75; // now at sixteenth -6.84: step -6 comes 5040 samples later
+    rig.render(tone(300.0, 6000));
+    EXPECT_EQ(rig.engine->scheduler().getLastStep(), -6);
+    rig.render(tone(300.0, 6 * 6000));
+    EXPECT_EQ(rig.engine->scheduler().getLastStep(), 0);
+}
+
 struct JumpCase
 {
     double jumpBeats; // backwards

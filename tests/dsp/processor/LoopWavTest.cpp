@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace quorvane
 {
@@ -139,6 +141,73 @@ TEST(LoopWav, RefusesBytesThatAreNoUsableLoop)
 
     auto loop = makeLoopData();
     EXPECT_FALSE(decodeLoopWav(*loop, nullptr, 0));
+}
+
+// A stereo PCM file whose samples are the given integer levels, written as they are (not through floats).
+juce::MemoryBlock pcmWav(const std::vector<int>& levels, int bits)
+{
+    std::vector<int> aligned;
+    for (int level : levels)
+        aligned.push_back((int)((int64_t)level * (int64_t(1) << (32 - bits))));
+    std::vector<int> reversed(aligned.rbegin(), aligned.rend());
+    const int* channels[3] = {aligned.data(), reversed.data(), nullptr};
+    juce::MemoryBlock bytes;
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format.createWriterFor(new juce::MemoryOutputStream(bytes, false), 44100.0, 2, bits, {}, 0));
+    EXPECT_NE(writer, nullptr);
+    if (writer != nullptr)
+    {
+        EXPECT_TRUE(writer->write(channels, (int)levels.size()));
+    }
+    writer.reset();
+    return bytes;
+}
+
+// Read and written again at its depth, a file comes back byte for byte, however often it is saved.
+TEST(LoopWav, AFileReadAndWrittenAgainKeepsEveryBit)
+{
+    for (const int bits : {16, 24})
+    {
+        const int full = 1 << (bits - 1);
+        std::vector<int> levels = {0, 1, -1, full - 1, -full, full / 2, -full / 2 - 1, full * 19232 / 32768};
+        for (int i = 0; i < 200; ++i)
+            levels.push_back(((i * 7919) % 999 - 499) * (full / 500) + i % 2); // both signs, odd and even
+        const auto original = pcmWav(levels, bits);
+
+        auto bytes = original;
+        for (int save = 1; save <= 5; ++save)
+        {
+            auto loop = makeLoopData();
+            ASSERT_TRUE(decodeLoopWav(*loop, bytes.getData(), bytes.getSize()));
+            juce::MemoryOutputStream out;
+            ASSERT_TRUE(encodeLoopWav(*loop, out, bits));
+            bytes = out.getMemoryBlock();
+            ASSERT_EQ(bytes, original) << bits << " bits, save " << save;
+        }
+    }
+}
+
+TEST(LoopWav, SamplesThatAreNoNumbersReadAsSilence)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    juce::AudioBuffer<float> audio(2, 6);
+    const float left[] = {0.25f, std::numeric_limits<float>::quiet_NaN(), inf, -inf, -0.5f, 1.5f};
+    for (int i = 0; i < 6; ++i)
+    {
+        audio.setSample(0, i, left[i]);
+        audio.setSample(1, i, left[5 - i]);
+    }
+    const auto bytes = writeWav(audio, 44100.0, 32);
+
+    auto loop = makeLoopData();
+    ASSERT_TRUE(decodeLoopWav(*loop, bytes.getData(), bytes.getSize()));
+    const float expected[] = {0.25f, 0.0f, 0.0f, 0.0f, -0.5f, 1.5f};
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(loop->audio.getSample(0, i), expected[i]) << i;
+        EXPECT_EQ(loop->audio.getSample(1, i), expected[5 - i]) << i;
+    }
 }
 
 TEST(LoopWav, MemoryBlockTextFormIsJucesOwnAlphabet)

@@ -284,6 +284,33 @@ TEST(ProcessorFrame, ZeroSampleRatePreparesEveryUnitAt44100)
     EXPECT_NEAR(h.processor->hostPpq.load(), 441.0 / 44100.0 * 140.0 / 60.0, 1e-12);
 }
 
+// Rates from 8 kHz to 384 kHz are taken as they are; anything else prepares at 44.1 kHz like no rate at all.
+// An infinite rate used to end the process in a failed allocation.
+TEST(ProcessorFrame, SampleRatesOutsideTheSupportedRangeFallBackTo44100)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double offered;
+        double prepared;
+    } cases[] = {
+        {0.0, 44100.0},      {-48000.0, 44100.0}, {std::numeric_limits<double>::quiet_NaN(), 44100.0},
+        {inf, 44100.0},      {-inf, 44100.0},     {1.0e8, 44100.0},
+        {384001.0, 44100.0}, {7999.0, 44100.0},   {std::numeric_limits<double>::denorm_min(), 44100.0},
+        {8000.0, 8000.0},    {96000.0, 96000.0},  {384000.0, 384000.0}};
+    ProcessorHarness h(48000.0, 256);
+    h.playHead.playing = true;
+    juce::AudioBuffer<float> block(2, 256);
+    for (const auto& c : cases)
+    {
+        h.processor->prepareToPlay(c.offered, 256);
+        EXPECT_EQ(h.processor->currentSampleRate.load(), c.prepared) << c.offered;
+        test::fillSine(block, 440.0, c.prepared, 0.5f);
+        h.process(block);
+        EXPECT_TRUE(test::allFinite(block)) << c.offered;
+    }
+}
+
 TEST(ProcessorFrame, PublishesASolvedSnapshotAtConstruction)
 {
     ProcessorHarness h;

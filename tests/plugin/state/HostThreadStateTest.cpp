@@ -1,6 +1,8 @@
 #include "presets/model/PresetData.h"
 #include "processor/FxModes.h"
+#include "processor/dsp/LoopWav.h"
 #include "support/ProcessorHarness.h"
+#include "support/StateBlocks.h"
 #include "support/SungVoice.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,41 @@ TEST(HostThreadState, SavesRestoresAndAppliesBesideTheEditorsReads)
     EXPECT_EQ(p.getPresetName(), "HOST 59");
     EXPECT_EQ(p.getVoxNotes().size(), 1u);
     EXPECT_GT(animations, 0);
+}
+
+// A host saves on one thread while another restores states whose loops replace the one being saved.
+TEST(HostThreadState, SavesBesideRestoresThatReplaceTheLoop)
+{
+    test::ProcessorHarness h;
+    auto& p = *h.processor;
+    auto loop = makeLoopData();
+    loop->audio.setSize(2, 256);
+    loop->audio.clear();
+    loop->audio.setSample(0, 10, 0.5f);
+    juce::MemoryOutputStream wav;
+    ASSERT_TRUE(encodeLoopWav(*loop, wav, 16));
+    auto xml = test::stateXml(test::saveState(p));
+    xml->setAttribute("loopWav", wav.getMemoryBlock().toBase64Encoding());
+    const auto withLoop = test::blockFromXml(*xml);
+    test::restoreState(p, withLoop);
+
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 40; ++i)
+                test::restoreState(p, withLoop);
+            done = true;
+        });
+    int saves = 0;
+    while (!done || saves == 0)
+    {
+        const auto saved = test::stateXml(test::saveState(p));
+        EXPECT_TRUE(saved != nullptr && saved->hasAttribute("loopWav"));
+        ++saves;
+    }
+    host.join();
+    EXPECT_GT(saves, 0);
 }
 
 // The vocal view captures takes and draws the pitch curve while a host thread restores states, which clear

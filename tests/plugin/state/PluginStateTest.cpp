@@ -6,10 +6,14 @@
 #include "support/Signals.h"
 #include "support/StateBlocks.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace quorvane
 {
@@ -325,6 +329,92 @@ TEST(PluginState, ALoopWavThatDoesNotDecodeLeavesTheCurrentLoop)
         EXPECT_EQ(p.getCurrentLoop().get(), current) << bad.substring(0, 20);
     }
     EXPECT_EQ(p.getCurrentLoop()->audio.getNumSamples(), 1234);
+}
+
+// A stereo WAV written from the samples as the file holds them (16-bit levels, or floats for 32 bits).
+juce::String wavText(const std::vector<float>& left, const std::vector<float>& right, int bits)
+{
+    juce::MemoryBlock bytes;
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format.createWriterFor(new juce::MemoryOutputStream(bytes, false), 44100.0, 2, bits, {}, 0));
+    EXPECT_NE(writer, nullptr);
+    const int n = (int)left.size();
+    if (bits == 32)
+    {
+        const float* channels[3] = {left.data(), right.data(), nullptr};
+        EXPECT_TRUE(writer->write(reinterpret_cast<const int**>(channels), n));
+    }
+    else
+    {
+        std::vector<int> l, r;
+        for (int i = 0; i < n; ++i)
+        {
+            l.push_back((int)left[(size_t)i] * 65536);
+            r.push_back((int)right[(size_t)i] * 65536);
+        }
+        const int* channels[3] = {l.data(), r.data(), nullptr};
+        EXPECT_TRUE(writer->write(channels, n));
+    }
+    writer.reset();
+    return bytes.toBase64Encoding();
+}
+
+// A project saved again and again keeps the user's audio as it was: loud positive samples used to drop
+// by one step at every save.
+TEST(PluginState, A16BitLoopComesBackBitForBitAtEverySave)
+{
+    std::vector<float> left, right;
+    for (int i = 0; i < 2000; ++i)
+    {
+        left.push_back((float)(i % 2 == 0 ? 19232 : 32767 - i));
+        right.push_back((float)((i * 37) % 65536 - 32768));
+    }
+    const auto original = wavText(left, right, 16);
+
+    ProcessorHarness h;
+    auto& p = *h.processor;
+    test::restoreState(p, editedState({{"loopWav", original.toRawUTF8()}}));
+    ASSERT_NE(p.getCurrentLoop(), nullptr);
+    EXPECT_EQ(p.getCurrentLoop()->audio.getSample(0, 0), 19232.0f / 32768.0f);
+    for (int save = 1; save <= 5; ++save)
+    {
+        const auto saved = test::saveState(p);
+        ASSERT_TRUE(attribute(saved, "loopWav") == original) << "save " << save; // too long to print
+        test::restoreState(p, saved);
+    }
+}
+
+TEST(PluginState, LoopSamplesThatAreNoNumbersNeverReachTheOutput)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> left, right;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const float tone = 0.5f * std::sin(0.06f * (float)i);
+        left.push_back(i % 7 == 0 ? nan : tone);
+        right.push_back(i % 11 == 0 ? (i % 2 == 0 ? inf : -inf) : tone);
+    }
+    for (const int mode : {0, 7, 8})
+    {
+        ProcessorHarness h;
+        h.set("fxMode", mode);
+        h.set("loopOn", 1);
+        h.set("loopLevel", 0);
+        test::restoreState(*h.processor, editedState({{"loopWav", wavText(left, right, 32).toRawUTF8()}}));
+        ASSERT_NE(h.processor->getCurrentLoop(), nullptr);
+        h.playHead.playing = true;
+        juce::AudioBuffer<float> buffer(2, 512);
+        float loudest = 0.0f;
+        for (int block = 0; block < 8; ++block)
+        {
+            buffer.clear();
+            h.process(buffer);
+            ASSERT_TRUE(test::allFinite(buffer)) << "mode " << mode << ", block " << block;
+            loudest = std::max(loudest, buffer.getMagnitude(0, 512));
+        }
+        EXPECT_GT(loudest, 0.01f) << "mode " << mode; // the loop's finite samples play
+    }
 }
 
 // Blocks that are no state of ours leave the processor exactly as it was.

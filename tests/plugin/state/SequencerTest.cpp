@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvane
@@ -152,6 +155,40 @@ TEST(Sequencer, StandaloneAndHeadlessRunOnTheirOwnBeatAtTheTempoParameter)
         EXPECT_EQ(run.events.size(), 3u) << standalone;
         EXPECT_EQ(run.stepPerBlock.back(), 2) << standalone;
     }
+}
+
+// A count-in of one or two bars plays every step once, as the same steps played from beat 0 do: steps
+// before beat 0 are negative, and the sequencer must not take them for its "start over" mark.
+TEST(Sequencer, ACountInFiresEachStepOnceAndEndsOnTheCubeOfTheSameStepsFromBeatZero)
+{
+    // At 48 kHz chunk starts land on step boundaries, where rounding puts a boundary either side of them.
+    const double rate = 48000.0, bpm = 120.0;
+    const double samplesPerStep = rate * 60.0 / bpm / 4.0; // sixteenths
+    for (const int bars : {1, 2})
+        for (const int blockSize : {64, 128, 500})
+        {
+            const int steps = 16 * bars;
+            // Up to half a step before the last boundary's successor, far from any boundary.
+            const int blocks = (int)std::ceil((steps - 0.5) * samplesPerStep / blockSize);
+            auto playFrom = [&](double ppq)
+            {
+                auto h = std::make_unique<ProcessorHarness>(rate, blockSize);
+                h->set("fxMode", 7);
+                h->set("dry", 1); // the sequencer alone, as cheaply as the processor runs
+                playingHost(*h, ppq, bpm, 2);
+                fillSteps(*h->processor, {0, 4, 9, 2, 12, 7, 1, 16, 5, 10, 3, 14, 8, 17, 6, 11});
+                auto run = play(*h, blocks, blockSize);
+                return std::make_pair(std::move(h), run.events.size());
+            };
+            const auto [countIn, countInTwists] = playFrom(-4.0 * bars);
+            const auto [fromZero, fromZeroTwists] = playFrom(0.0);
+            const auto where = testing::Message() << bars << " bars at " << blockSize;
+            EXPECT_EQ(countInTwists, (size_t)steps) << where;
+            EXPECT_EQ(fromZeroTwists, (size_t)steps) << where;
+            EXPECT_TRUE(countIn->processor->readSnapshot().cube == fromZero->processor->readSnapshot().cube)
+                << where;
+            EXPECT_EQ(countIn->processor->currentStep.load(), 15) << where;
+        }
 }
 
 TEST(Sequencer, FiringStepsAllocatesNothing)
