@@ -1,6 +1,7 @@
 #include "RackRig.h"
 
 #include "mix/dsp/RackTables.h"
+#include "support/BitHash.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,11 @@ namespace
 
 using namespace mix;
 
-// FNV-1a over the output's float bits: any change of any sample changes it.
 uint64_t bitHash(const juce::AudioBuffer<float>& buffer)
 {
-    uint64_t value = 14695981039346656037ull;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            uint32_t bits;
-            const float x = buffer.getSample(ch, i);
-            std::memcpy(&bits, &x, sizeof bits);
-            for (int b = 0; b < 4; ++b)
-            {
-                value ^= (bits >> (8 * b)) & 0xffu;
-                value *= 1099511628211ull;
-            }
-        }
-    return value;
+    test::BitHash hash;
+    hash.add(buffer);
+    return hash.value;
 }
 
 // Every band type and stereo view, eight bands dynamic on every view, at 48 kHz.

@@ -1,5 +1,6 @@
 #include "presets/builtin/BuiltinPresets.h"
 #include "processor/FxModes.h"
+#include "support/BitHash.h"
 #include "support/ProcessorHarness.h"
 #include "support/Signals.h"
 
@@ -14,29 +15,8 @@ namespace quorvane
 namespace
 {
 
+using test::BitHash;
 using test::ProcessorHarness;
-
-// FNV-1a over the output's float bits: any change of any sample changes it.
-struct BitHash
-{
-    uint64_t value = 14695981039346656037ull;
-
-    void add(const juce::AudioBuffer<float>& buffer)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                uint32_t bits;
-                const float x = buffer.getSample(ch, i);
-                std::memcpy(&bits, &x, sizeof bits);
-                for (int b = 0; b < 4; ++b)
-                {
-                    value ^= (bits >> (8 * b)) & 0xffu;
-                    value *= 1099511628211ull;
-                }
-            }
-    }
-};
 
 // 1 s of a tone over noise through a fresh processor with the preset applied, on a running host transport
 // in odd-sized blocks.
