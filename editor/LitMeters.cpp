@@ -1,6 +1,5 @@
 #include "LitMeters.h"
 
-#include "visuals/FittedText.h"
 #include "visuals/ThemeDrawing.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
@@ -125,7 +124,7 @@ void LitMeters::paint(juce::Graphics& g)
 void LitMeters::paintChips(juce::Graphics& g, const Layout& l)
 {
     const float chipW = (float)getWidth() / 10.0f;
-    const auto chipFont = themeFont(11.5f, juce::Font::bold);
+    g.setFont(themeFont(11.5f, juce::Font::bold));
     for (int i = 0; i < numModeLayerStages; ++i)
     {
         const bool lit = modeLayerConfig.stages[i];
@@ -162,8 +161,6 @@ void LitMeters::paintChips(juce::Graphics& g, const Layout& l)
             break;
         }
         }
-        // The longer stage names are drawn narrower or smaller rather than shortened.
-        g.setFont(fittedFont(chipFont, name, chip.getWidth() - 4.0f));
         g.drawText(name, chip, juce::Justification::centred, true);
     }
 }

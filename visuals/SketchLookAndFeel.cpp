@@ -1,4 +1,3 @@
-#include "FittedText.h"
 #include "ThemeDrawing.h"
 #include "ThemeFonts.h"
 #include "ThemeLookAndFeels.h"
@@ -58,8 +57,7 @@ void SketchLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& butt
 {
     const float W = atLeastZero((float)button.getWidth() - 10.0f), H = atLeastZero((float)button.getHeight());
     const auto text = button.getButtonText();
-    // A text too wide for its box is drawn narrower or smaller instead of running past it.
-    g.setFont(fittedFont(getTextButtonFont(button, button.getHeight()), text, W));
+    g.setFont(getTextButtonFont(button, button.getHeight()));
     const auto at = [&](float x, float y) { return juce::Rectangle<float>(x, y, W, H); };
     if (button.getToggleState())
     {

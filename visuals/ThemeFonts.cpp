@@ -1,6 +1,5 @@
 #include "ThemeFonts.h"
 
-#include "SymbolFallbackTypeface.h"
 #include "ThemePalette.h"
 #include "platform/ui/FontOptions.h"
 #include "services/EmbeddedResources.h"
@@ -33,9 +32,7 @@ juce::Typeface::Ptr makeTypeface(const char* data, int size)
 {
     if (data == nullptr || size <= 0)
         return nullptr;
-    // The display faces lack most symbols the texts use (arrows, triangles, hearts): a bundled face draws
-    // those.
-    return SymbolFallbackTypeface::wrap(juce::Typeface::createSystemTypefaceFor(data, (size_t)size));
+    return juce::Typeface::createSystemTypefaceFor(data, (size_t)size);
 }
 
 // Each cache registers its exit handler once it is built, so the handler runs before the cache is destroyed.
