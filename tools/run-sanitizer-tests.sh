@@ -43,7 +43,7 @@ cmake --build "$build" --target "$target" --parallel "${QV_JOBS:-8}"
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan-juce.supp" ASAN_OPTIONS="halt_on_error=1:detect_leaks=$leaks" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 if [ "$suite" = all ]; then
-    (cd "$build" && ctest --output-on-failure --parallel "${QV_JOBS:-8}" --timeout 900)
+    (cd "$build" && QV_SERIAL_FOCUS_TESTS=1 ctest --output-on-failure --parallel "${QV_JOBS:-8}" --timeout 900)
 else
     "$build/tests/$target" --gtest_filter="$filter"
 fi
