@@ -170,7 +170,8 @@ TEST(LoopWav, AFileReadAndWrittenAgainKeepsEveryBit)
     for (const int bits : {16, 24})
     {
         const int full = 1 << (bits - 1);
-        std::vector<int> levels = {0, 1, -1, full - 1, -full, full / 2, -full / 2 - 1, full * 19232 / 32768};
+        std::vector<int> levels = {
+            0, 1, -1, full - 1, -full, full / 2, -full / 2 - 1, (int)((long long)full * 19232 / 32768)};
         for (int i = 0; i < 200; ++i)
             levels.push_back(((i * 7919) % 999 - 499) * (full / 500) + i % 2); // both signs, odd and even
         const auto original = pcmWav(levels, bits);
