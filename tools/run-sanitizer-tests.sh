@@ -17,11 +17,13 @@
 #                  tests need a display.
 # Any finding ends its program with a failure: AddressSanitizer halts on the first error, undefined
 # behaviour is built without recovery (cmake/QvWarnings.cmake) and halts by its options too.
-# Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor|video|host|all]
+# Usage: run-sanitizer-tests.sh [thread|address] [dsp|editor|video|host|all] [build|run]
+# (the third word does only that step: build the suite's target, or run what was built).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitizer="${1:-thread}"
 suite="${2:-dsp}"
+step="${3:-}"
 case "$suite" in
     dsp) target=qv_tests_dsp filter='CaptureRing.*:KeyDetectFeed.*:VoxEngineThreads.*:AnalyserRing.*:FirWorker.*:FirEqualiser.Switching*:FirEqualiser.Offline*' leaks=0 ;;
     editor) target=qv_tests_plugin filter='EditorTest.*:TourTest.*:HostKeysTest.*:PresetBar*:PackStore*:EqGraph*:MixPanel*:EqMatch*' leaks=1 ;;
@@ -29,6 +31,10 @@ case "$suite" in
     host) target=qv_tests_plugin filter='HostThreadState.*:EditorTest.HostThread*:MoveHistory.MovesRecorded*' leaks=0 ;;
     all) target=all filter='' leaks=1 ;;
     *) echo "unknown suite: $suite" >&2; exit 2 ;;
+esac
+# Under ThreadSanitizer the threads' suites come from their own small binary (tests/CMakeLists.txt).
+case "$sanitizer:$suite" in
+    thread:dsp | thread:video | thread:host) target=qv_tests_threads ;;
 esac
 build="${QV_SANITIZER_BUILD_DIR:-$root/build-$sanitizer}"
 launcher=()
@@ -38,12 +44,15 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 flags="$sanitizer"
 [ "$suite" = all ] && [ "$sanitizer" = address ] && flags="address,undefined"
-cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" -DQV_SANITIZE="$flags" >/dev/null
-cmake --build "$build" --target "$target" --parallel "${QV_JOBS:-8}"
+if [ "$step" != run ]; then
+    cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" -DQV_SANITIZE="$flags" >/dev/null
+    cmake --build "$build" --target "$target" --parallel "${QV_JOBS:-8}"
+fi
+[ "$step" = build ] && exit 0
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan-juce.supp" ASAN_OPTIONS="halt_on_error=1:detect_leaks=$leaks" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 if [ "$suite" = all ]; then
-    (cd "$build" && QV_SERIAL_FOCUS_TESTS=1 ctest --output-on-failure --parallel "${QV_JOBS:-8}" --timeout 900)
+    (cd "$build" && QV_SANITIZED_RUN=1 ctest --output-on-failure --parallel "${QV_JOBS:-8}" --timeout 900)
 else
     "$build/tests/$target" --gtest_filter="$filter"
 fi

@@ -17,17 +17,36 @@ stage "packages"
 stage "layer and format checks"
 "$root/tools/build.sh"
 stage "build"
-# Threads that share memory without locks, once more under ThreadSanitizer (its own build folder).
-"$root/tools/run-sanitizer-tests.sh" thread
-"$root/tools/run-sanitizer-tests.sh" thread video
-"$root/tools/run-sanitizer-tests.sh" thread host
-stage "ThreadSanitizer build and passes"
 build="${QV_BUILD_DIR:-$root/build}"
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+asan=(env QV_SANITIZER_BUILD_DIR="${QV_ASAN_BUILD_DIR:-$root/build-asan}" QV_JOBS="$(nproc)"
+    "$root/tools/run-sanitizer-tests.sh" address all)
+# Threads that share memory without locks, once more under ThreadSanitizer (its own build folder). It builds
+# and runs beside the AddressSanitizer build: side by side the two keep every core busy through each one's
+# serial steps (precompiled headers, links). Its output follows that build's.
+thread_log="$(mktemp)"
+thread_pid=""
+trap '[ -n "$thread_pid" ] && kill "$thread_pid" 2>/dev/null; rm -f "$thread_log"' EXIT
+(
+    set -e
+    for suite in dsp video host; do
+        QV_JOBS="$(nproc)" "$root/tools/run-sanitizer-tests.sh" thread "$suite"
+    done
+) >"$thread_log" 2>&1 &
+thread_pid=$!
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer with leak detection, the
 # editor, window, VST3 and standalone tests included (build-asan).
-QV_SANITIZER_BUILD_DIR="${QV_ASAN_BUILD_DIR:-$root/build-asan}" QV_JOBS="$(nproc)" \
-    "${display[@]}" "$root/tools/run-sanitizer-tests.sh" address all
-stage "AddressSanitizer build and CTest"
+"${asan[@]}" build
+stage "AddressSanitizer build (ThreadSanitizer beside it)"
+thread_status=0
+wait "$thread_pid" || thread_status=$?
+cat "$thread_log"
+if [ "$thread_status" -ne 0 ]; then
+    echo "ThreadSanitizer pass failed" >&2
+    exit "$thread_status"
+fi
+stage "ThreadSanitizer build and passes (the rest of them)"
+"${display[@]}" "${asan[@]}" run
+stage "AddressSanitizer CTest"
 (cd "$build" && "${display[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 stage "CTest"
