@@ -13,10 +13,6 @@ namespace quorvane
 
 namespace
 {
-constexpr int sketchTheme = 6;
-constexpr int slateTheme = 9;
-constexpr int sessionTheme = 10;
-
 juce::Colour rgb(int r, int g, int b)
 {
     return juce::Colour((juce::uint8)r, (juce::uint8)g, (juce::uint8)b);
@@ -90,7 +86,7 @@ void SeqRow::paintCell(juce::Graphics& g, int i, int code, bool current, juce::R
     const float x = cell.getX(), w = cell.getWidth(), h = cell.getHeight();
     switch (currentThemeIndex)
     {
-    case sketchTheme:
+    case themeSketch:
     {
         // Unsigned: the products wrap, which in int arithmetic would be undefined.
         const int seed = (int)(((uint32_t)juce::roundToInt(x) * 73856093u) ^ 58048989u ^
@@ -107,7 +103,7 @@ void SeqRow::paintCell(juce::Graphics& g, int i, int code, bool current, juce::R
         g.setColour(rest && !current ? uiColour(4) : uiColour(3));
         return;
     }
-    case slateTheme:
+    case themeSlate:
     {
         const bool oddGroup = (i / 4) % 2 == 1;
         const auto base = oddGroup ? (rest ? rgb(110, 74, 76) : rgb(232, 164, 160))
@@ -130,7 +126,7 @@ void SeqRow::paintCell(juce::Graphics& g, int i, int code, bool current, juce::R
         g.setColour(rest ? uiColour(4) : juce::Colour(0xff15191b));
         return;
     }
-    case sessionTheme:
+    case themeSession:
     {
         const int group = i / 4;
         const juce::Rectangle<float> face(x + 2.0f, 9.0f, juce::jmax(w - 4.0f, 0.0f),
