@@ -231,17 +231,8 @@ TEST_F(VocalViewWindowTest, AutomaticKeyShowsTheDetectedKeyOnItsButtonAndChips)
     EXPECT_EQ(paintWithTexts(v).textIn(v.autoKeyButton), "AUTO KEY");
 
     // Note lengths weighted like D minor.
-    SungVoice voice;
-    double total = 0.0;
-    for (const double w : vox::minorKeyProfile)
-        total += w;
-    double t = 0.05;
-    for (int j = 0; j < 12; ++j)
-    {
-        const double length = 6.0 * vox::minorKeyProfile[j] / total;
-        voice.notes.push_back({t, t + length - 0.03, 62.0 + j});
-        t += length;
-    }
+    double t = 0.0;
+    const auto voice = minorKeyVoice(62.0, 6.0, t);
     play(voice.render(rate, t));
     tick();
     const auto page = paintWithTexts(v);

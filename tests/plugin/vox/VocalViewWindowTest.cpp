@@ -256,17 +256,8 @@ TEST_F(VocalViewWindowTest, DetectOnASungPhraseWritesItsKeyAndSilenceGivesNoVoca
     EXPECT_EQ(sent(), "tune=1;key=-1;scale=0;auto=1");
 
     // Note lengths weighted like A minor.
-    SungVoice voice;
-    double total = 0.0;
-    for (const double w : vox::minorKeyProfile)
-        total += w;
-    double t = 0.05;
-    for (int j = 0; j < 12; ++j)
-    {
-        const double length = 6.0 * vox::minorKeyProfile[j] / total;
-        voice.notes.push_back({t, t + length - 0.03, 57.0 + j});
-        t += length;
-    }
+    double t = 0.0;
+    const auto voice = minorKeyVoice(57.0, 6.0, t);
     click(v.detectButton);
     EXPECT_EQ(v.getKeyDetectState(), 1);
     play(voice.render(rate, t));
