@@ -116,8 +116,7 @@ void KeyBox::pickKeyMenuResult(int result)
 
 void KeyBox::showPickKeyMenu()
 {
-    auto menu = buildPickKeyMenu(processor->keyDetector.detectedKey.load(std::memory_order_relaxed),
-                                 currentTranspose());
+    auto menu = buildPickKeyMenu(processor->getDetectedKey(), currentTranspose());
     menu.setLookAndFeel(&getLookAndFeel());
     menu.showMenuAsync(juce::PopupMenu::Options()
                            .withTargetComponent(&pickButton)
@@ -244,7 +243,7 @@ void KeyBox::paint(juce::Graphics& g)
 
 void runKeyDetection(QuorvaneProcessor& processor)
 {
-    runKeyDetection(processor.keyDetector, processor.getKeyFeed());
+    runKeyDetection(processor.getKeyDetectorOnMessageThread(), processor.getKeyFeed());
 }
 
 } // namespace quorvane

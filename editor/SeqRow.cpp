@@ -44,9 +44,9 @@ void SeqRow::stepMenuResult(int step, int result)
     if (step >= 0 && step < numSequencerSteps)
     {
         if (result == restItem)
-            processor->sequence[(size_t)step].exchange(restMove);
+            processor->setStepOnMessageThread(step, restMove);
         else if (result >= moveItemBase)
-            processor->sequence[(size_t)step].exchange(result - moveItemBase);
+            processor->setStepOnMessageThread(step, result - moveItemBase);
     }
     repaint();
 }
@@ -67,11 +67,11 @@ void SeqRow::mouseUp(const juce::MouseEvent& e)
 void SeqRow::paint(juce::Graphics& g)
 {
     const float cellW = (float)getWidth() / 16.0f;
-    const int current = processor->currentStep.load(std::memory_order_relaxed);
+    const int current = processor->getCurrentStep();
     g.setFont(themeFont(18.0f, juce::Font::bold));
     for (int i = 0; i < 16; ++i)
     {
-        const int code = processor->sequence[(size_t)i].load(std::memory_order_relaxed);
+        const int code = processor->getStep(i);
         const juce::Rectangle<float> cell((float)i * cellW + 3.0f, 3.0f, juce::jmax(cellW - 6.0f, 0.0f),
                                           juce::jmax((float)getHeight() - 6.0f, 0.0f));
         paintCell(g, i, code, i == current, cell);

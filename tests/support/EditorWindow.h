@@ -23,7 +23,7 @@ inline void resetForEditorWindow(QuorvaneProcessor& processor)
     releaseCurrentPresetStamp();
     applyThemePalette(0);
     settings::set("tour_done", "1");
-    processor.uiScale = 1.0f;
+    processor.setUiScale(1.0f);
 }
 
 // The processor's editor in a window of its own on the display, in front and holding the focus.
