@@ -65,8 +65,8 @@ void sequencerStepAfterLongHistory(benchmark::State& state)
     processor.setParameterValue("seqRun", 1);
     processor.setParameterValue("seqRate", 2);
     processor.setParameterValue("tempo", 999);
-    for (auto& step : processor.sequence)
-        step.store(4);
+    for (int i = 0; i < quorvane::QuorvaneProcessor::numSteps; ++i)
+        processor.setStepOnMessageThread(i, 4);
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     quorvane::TwistEvent events[quorvane::QuorvaneProcessor::maxTwistEventsPerPop];

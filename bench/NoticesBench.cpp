@@ -81,7 +81,7 @@ void paintNewsPill(benchmark::State& state)
     quorvane::NewsPill pill;
     pill.item = releaseWithThreeNotes();
     pill.item.loud = state.range(1) != 0;
-    pill.item.colour = juce::Colour(0xffff8800);
+    pill.item.colour = {0xffff8800};
     pill.setSize(440, 42);
     pill.pulsePhase = 0.25;
     pill.shinePhase = 0.5; // the light band is crossing

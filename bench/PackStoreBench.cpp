@@ -1,5 +1,5 @@
-#include "presets/packs/CubeImageCache.h"
 #include "presets/packs/PackCatalogue.h"
+#include "presets/ui/CubeImageCache.h"
 #include "presets/ui/PackStore.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +31,7 @@ void packStoreTick(benchmark::State& state)
         pack.name = "Pack " + juce::String(i + 1);
         pack.tag = "dusty";
         pack.count = 24;
-        pack.color = juce::Colour::fromHSV((float)i / 15.0f, 0.7f, 0.9f, 1.0f);
+        pack.color = {juce::Colour::fromHSV((float)i / 15.0f, 0.7f, 0.9f, 1.0f).getARGB()};
         pack.names.add("One");
         quorvane::PresetData preview;
         preview.name = "Preview " + juce::String(i);

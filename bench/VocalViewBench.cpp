@@ -65,7 +65,7 @@ struct Rig
             for (int i = 0; i < notes; ++i)
                 list.push_back({i * 0.5, i * 0.5 + 0.4, 57.0f + (float)(i % 7), (i % 3) == 0 ? 1.0f : 0.0f});
             processor.setVoxNotes(list);
-            processor.voxEditMode = true;
+            processor.setVoxEditModeOnMessageThread(true);
         }
     }
 

@@ -11,10 +11,6 @@ namespace quorvane
 
 namespace
 {
-constexpr int sketchTheme = 6;
-constexpr int retroTheme = 5;
-constexpr int slateTheme = 9;
-constexpr int sessionTheme = 10;
 constexpr int numberX = 118;
 constexpr int numberWidth = 40;
 
@@ -38,7 +34,7 @@ void addKeyItem(juce::PopupMenu& menu, int key, int shift, int transpose)
 
 juce::String lowerInSketch(const juce::String& text)
 {
-    return currentThemeIndex == sketchTheme ? text.toLowerCase() : text;
+    return currentThemeIndex == themeSketch ? text.toLowerCase() : text;
 }
 } // namespace
 
@@ -120,8 +116,7 @@ void KeyBox::pickKeyMenuResult(int result)
 
 void KeyBox::showPickKeyMenu()
 {
-    auto menu = buildPickKeyMenu(processor->keyDetector.detectedKey.load(std::memory_order_relaxed),
-                                 currentTranspose());
+    auto menu = buildPickKeyMenu(processor->getDetectedKey(), currentTranspose());
     menu.setLookAndFeel(&getLookAndFeel());
     menu.showMenuAsync(juce::PopupMenu::Options()
                            .withTargetComponent(&pickButton)
@@ -170,7 +165,7 @@ void KeyBox::paint(juce::Graphics& g)
 
     switch (currentThemeIndex)
     {
-    case sketchTheme:
+    case themeSketch:
     {
         const juce::Point<float> corners[4] = {frame.getTopLeft(), frame.getTopRight(),
                                                frame.getBottomRight(), frame.getBottomLeft()};
@@ -178,7 +173,7 @@ void KeyBox::paint(juce::Graphics& g)
             drawSketchLine(g, corners[edge], corners[(edge + 1) % 4], 1.2f, 0.8f, 5150 + 977 * edge, 2);
         break;
     }
-    case retroTheme:
+    case themeRetro:
         g.setColour(juce::Colours::black);
         g.fillRoundedRectangle(frame.translated(3.0f, 3.0f), 8.0f);
         g.setColour(uiColour(1));
@@ -186,8 +181,8 @@ void KeyBox::paint(juce::Graphics& g)
         g.setColour(juce::Colours::black);
         g.drawRoundedRectangle(frame, 8.0f, 2.0f);
         break;
-    case slateTheme:
-    case sessionTheme:
+    case themeSlate:
+    case themeSession:
         drawDawBox(g, frame, true);
         break;
     default:
@@ -248,7 +243,7 @@ void KeyBox::paint(juce::Graphics& g)
 
 void runKeyDetection(QuorvaneProcessor& processor)
 {
-    runKeyDetection(processor.keyDetector, processor.getKeyFeed());
+    runKeyDetection(processor.getKeyDetectorOnMessageThread(), processor.getKeyFeed());
 }
 
 } // namespace quorvane

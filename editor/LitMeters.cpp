@@ -12,10 +12,10 @@ namespace quorvane
 
 namespace
 {
-constexpr int retroTheme = 5;
-constexpr int sketchTheme = 6;
-constexpr int slateTheme = 9;
-constexpr int sessionTheme = 10;
+constexpr int retroTheme = themeRetro;
+constexpr int sketchTheme = themeSketch;
+constexpr int slateTheme = themeSlate;
+constexpr int sessionTheme = themeSession;
 constexpr float narrowBar = 56.0f;
 
 // Chips 0..4 take theme colours 21..25; chips 5..9 take the same five again.

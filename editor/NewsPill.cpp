@@ -141,7 +141,8 @@ void NewsPill::paint(juce::Graphics& g)
     if (pill.isEmpty())
         return;
 
-    const auto base = item.colour.getAlpha() != 0 ? item.colour : themeColour(2);
+    const auto colour = juce::Colour(item.colour.argb);
+    const auto base = colour.getAlpha() != 0 ? colour : themeColour(2);
     const float pulse = std::sin(twoPi * (float)pulsePhase) * 0.5f + 0.5f;
     const bool sketch = currentThemeIndex == themeSketch;
     auto text = uiColour(3);

@@ -38,7 +38,7 @@ float clampScale(float s)
 // The scale of a new window: the processor's own, else the last stored one, else fitted to the display.
 float initialScale(const QuorvaneProcessor& processor)
 {
-    if (const float scale = processor.uiScale.load(); scale > 0.0f)
+    if (const float scale = processor.getUiScale(); scale > 0.0f)
         return scale;
     const float stored = (float)(double)settings::get("winScale2", 0.0);
     if (stored > 0.0f)
@@ -109,7 +109,7 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
     vocalsTab.setTooltip("The vocal chain: tune, key, compression, saturation, delay, reverb");
     beatFxTab.onClick = [this] { onBeatFxClicked(); };
     vocalsTab.onClick = [this] { onVocalsClicked(); };
-    seenStateSerial = processor.stateSerial.load();
+    seenStateSerial = processor.getStateSerial();
 
     for (auto* b : {&undoButton, &shuffleButton, &solveButton, &dailyButton, &abButton, &runButton,
                     &randomizeButton, &patternButton})
@@ -169,7 +169,7 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
     getConstrainer()->setFixedAspectRatio((double)canvasWidth / (double)canvasHeight);
     const float s = clampScale(initialScale(processor));
     setSize(juce::roundToInt(s * (float)canvasWidth), juce::roundToInt(s * (float)canvasHeight));
-    processor.uiScale = (float)getWidth() / (float)canvasWidth;
+    processor.setUiScale((float)getWidth() / (float)canvasWidth);
     constructed = true;
 
     setLowerPanel();
@@ -247,7 +247,7 @@ void QuorvaneEditor::resized()
     content.setTransform(juce::AffineTransform::scale(s));
     sizeButton.setButtonText(juce::String(juce::roundToInt(s * 100.0f)) + "%");
 
-    if (constructed && std::abs(s - processor.uiScale) > 0.005f)
+    if (constructed && std::abs(s - processor.getUiScale()) > 0.005f)
         setUiScaleFromWindow(s);
 
     layoutContent();
@@ -265,7 +265,7 @@ void QuorvaneEditor::resized()
 
 void QuorvaneEditor::setUiScaleFromWindow(float scale)
 {
-    processor.uiScale = scale;
+    processor.setUiScale(scale);
     settings::set("winScale2", juce::String(scale, 3));
 }
 

@@ -373,7 +373,7 @@ void QuorvaneEditor::applyPattern(int itemId)
         return;
     const auto steps = stepsFromPattern(stepPatterns[(size_t)itemId - 1].pattern);
     for (size_t i = 0; i < steps.size(); ++i)
-        processor.sequence[i].exchange(steps[i]);
+        processor.setStepOnMessageThread(i, steps[i]);
     seqRow.repaint();
 }
 
@@ -382,7 +382,7 @@ void QuorvaneEditor::randomizeSequence(juce::Random& random)
     usage::track("click", "RANDOMIZE");
     const auto steps = randomSteps(random);
     for (size_t i = 0; i < steps.size(); ++i)
-        processor.sequence[i].exchange(steps[i]);
+        processor.setStepOnMessageThread(i, steps[i]);
     seqRow.repaint();
 }
 

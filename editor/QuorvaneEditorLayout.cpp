@@ -127,16 +127,6 @@ struct XorShift32
     }
 };
 
-juce::Path diamond(float cx, float cy, float d)
-{
-    juce::Path p;
-    p.startNewSubPath(cx, cy - d);
-    p.lineTo(cx + d, cy);
-    p.lineTo(cx, cy + d);
-    p.lineTo(cx - d, cy);
-    p.closeSubPath();
-    return p;
-}
 } // namespace
 
 juce::Rectangle<int> unionOfBounds(std::initializer_list<const juce::Component*> components)
@@ -412,7 +402,7 @@ void QuorvaneEditor::paintHeader(juce::Graphics& g)
     const float d = 0.17f * h;
     const bool redDiamond = theme == themeThrowed || theme >= themeBloodMoon;
     g.setColour(redDiamond ? red : themeColour(0));
-    g.fillPath(diamond(titleX + (float)titleWidth + 2.0f + d, baseline - d, d));
+    g.fillPath(diamondPath(titleX + (float)titleWidth + 2.0f + d, baseline - d, d));
 
     g.setColour(uiColour(4).withAlpha((juce::uint8)178));
     g.setFont(themeFont(10.0f, juce::Font::bold));
@@ -462,7 +452,7 @@ void QuorvaneEditor::paintRetroSketchHeader(juce::Graphics& g)
             g.strokePath(title, juce::PathStrokeType(thickness), juce::AffineTransform::translation(dx, dy));
         }
         const float tw = font.getStringWidthFloat("QUORVANE");
-        const auto mark = diamond(18.0f + tw + 4.0f + 2.0f + 6.5f, 45.5f, 6.5f);
+        const auto mark = diamondPath(18.0f + tw + 4.0f + 2.0f + 6.5f, 45.5f, 6.5f);
         g.setColour(red);
         g.fillPath(mark);
         g.setColour(graphite.withAlpha((juce::uint8)204));

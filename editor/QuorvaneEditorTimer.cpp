@@ -50,7 +50,7 @@ void QuorvaneEditor::timerCallback()
             setVocalMode(mode == vocalChainMode);
     }
 
-    const int serial = processor.stateSerial.load();
+    const int serial = processor.getStateSerial();
     if (serial != seenStateSerial)
     {
         seenStateSerial = serial;
@@ -69,7 +69,7 @@ void QuorvaneEditor::timerCallback()
     runKeyDetection(processor);
 
     {
-        const int key = processor.keyDetector.detectedKey.load(std::memory_order_relaxed);
+        const int key = processor.getDetectedKey();
         const auto* transposeParam = processor.getRawParameter("transpose");
         const int transpose = transposeParam != nullptr ? juce::roundToInt(transposeParam->load()) : 0;
         if (key != keyBox.shownKey || transpose != keyBox.shownTranspose)
@@ -84,7 +84,7 @@ void QuorvaneEditor::timerCallback()
     updateMeters(snapshot);
     updateLabels(snapshot);
 
-    const int step = processor.currentStep.load(std::memory_order_relaxed);
+    const int step = processor.getCurrentStep();
     if (step != shownSeqStep)
     {
         shownSeqStep = step;

@@ -13,10 +13,6 @@ namespace quorvane
 
 namespace
 {
-constexpr int sketchTheme = 6;
-constexpr int slateTheme = 9;
-constexpr int sessionTheme = 10;
-
 juce::Colour rgb(int r, int g, int b)
 {
     return juce::Colour((juce::uint8)r, (juce::uint8)g, (juce::uint8)b);
@@ -48,9 +44,9 @@ void SeqRow::stepMenuResult(int step, int result)
     if (step >= 0 && step < numSequencerSteps)
     {
         if (result == restItem)
-            processor->sequence[(size_t)step].exchange(restMove);
+            processor->setStepOnMessageThread(step, restMove);
         else if (result >= moveItemBase)
-            processor->sequence[(size_t)step].exchange(result - moveItemBase);
+            processor->setStepOnMessageThread(step, result - moveItemBase);
     }
     repaint();
 }
@@ -71,11 +67,11 @@ void SeqRow::mouseUp(const juce::MouseEvent& e)
 void SeqRow::paint(juce::Graphics& g)
 {
     const float cellW = (float)getWidth() / 16.0f;
-    const int current = processor->currentStep.load(std::memory_order_relaxed);
+    const int current = processor->getCurrentStep();
     g.setFont(themeFont(18.0f, juce::Font::bold));
     for (int i = 0; i < 16; ++i)
     {
-        const int code = processor->sequence[(size_t)i].load(std::memory_order_relaxed);
+        const int code = processor->getStep(i);
         const juce::Rectangle<float> cell((float)i * cellW + 3.0f, 3.0f, juce::jmax(cellW - 6.0f, 0.0f),
                                           juce::jmax((float)getHeight() - 6.0f, 0.0f));
         paintCell(g, i, code, i == current, cell);
@@ -90,7 +86,7 @@ void SeqRow::paintCell(juce::Graphics& g, int i, int code, bool current, juce::R
     const float x = cell.getX(), w = cell.getWidth(), h = cell.getHeight();
     switch (currentThemeIndex)
     {
-    case sketchTheme:
+    case themeSketch:
     {
         // Unsigned: the products wrap, which in int arithmetic would be undefined.
         const int seed = (int)(((uint32_t)juce::roundToInt(x) * 73856093u) ^ 58048989u ^
@@ -107,7 +103,7 @@ void SeqRow::paintCell(juce::Graphics& g, int i, int code, bool current, juce::R
         g.setColour(rest && !current ? uiColour(4) : uiColour(3));
         return;
     }
-    case slateTheme:
+    case themeSlate:
     {
         const bool oddGroup = (i / 4) % 2 == 1;
         const auto base = oddGroup ? (rest ? rgb(110, 74, 76) : rgb(232, 164, 160))
@@ -130,7 +126,7 @@ void SeqRow::paintCell(juce::Graphics& g, int i, int code, bool current, juce::R
         g.setColour(rest ? uiColour(4) : juce::Colour(0xff15191b));
         return;
     }
-    case sessionTheme:
+    case themeSession:
     {
         const int group = i / 4;
         const juce::Rectangle<float> face(x + 2.0f, 9.0f, juce::jmax(w - 4.0f, 0.0f),

@@ -518,4 +518,47 @@ void QuorvaneProcessor::LatencyUpdater::report()
     }
 }
 
+void QuorvaneProcessor::setSoloBandOnMessageThread(int32_t band) noexcept
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    soloBand.store(band);
+}
+
+void QuorvaneProcessor::clearSoloBandOnMessageThread(int32_t band) noexcept
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    soloBand.compare_exchange_strong(band, -1);
+}
+
+void QuorvaneProcessor::setStepOnMessageThread(int index, int32_t code) noexcept
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert(index >= 0 && index < numSteps);
+    sequence[(size_t)index].store(code);
+}
+
+bool QuorvaneProcessor::isVoxEditModeOnMessageThread() const noexcept
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return voxEditMode;
+}
+
+void QuorvaneProcessor::setVoxEditModeOnMessageThread(bool on) noexcept
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    voxEditMode = on;
+}
+
+const mix::AnalyserRing& QuorvaneProcessor::getPostRingOnMessageThread() const noexcept
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return postRing;
+}
+
+KeyDetectorState& QuorvaneProcessor::getKeyDetectorOnMessageThread() noexcept
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return keyDetector;
+}
+
 } // namespace quorvane

@@ -115,7 +115,11 @@ public:
     void applyRackString(const juce::String& text);
     // Rack settings from the rack parameters, before every chunk; any thread.
     mix::RackSettings getRackSettings() const noexcept;
-    std::atomic<int32_t> soloBand{-1}; // set by the mix panel; -1 when no band is soloed
+    // The band the mix panel soloes, -1 when none is: set on the message thread, read on any.
+    int32_t getSoloBand() const noexcept { return soloBand.load(); }
+    void setSoloBandOnMessageThread(int32_t band) noexcept;
+    // Ends the solo when that band holds it; message thread.
+    void clearSoloBandOnMessageThread(int32_t band) noexcept;
     // The mix panel reads the rack's meters and the equaliser's PRE ring, dynamic and auto gains.
     const mix::MixRack& getMixRack() const noexcept { return mixRack; }
 
@@ -131,27 +135,41 @@ public:
     CaptureRing& getCaptureRing() noexcept { return capture; }
     int getEngineMode() const noexcept { return engineMode.load(std::memory_order_relaxed); }
 
-    // Read by the editor.
-    std::array<std::atomic<int32_t>, 16> sequence;
-    std::atomic<int32_t> currentStep{-1};
-    std::atomic<double> hostBpm{140.0};
-    std::atomic<bool> hostPlaying{false};
-    std::atomic<double> hostPpq{0.0};
+    // The sequencer's steps (move codes, -1 a rest): the editor writes them on the message thread, the
+    // audio thread plays them; any thread reads. The step playing, -1 while stopped; any thread.
+    static constexpr int numSteps = 16;
+    int32_t getStep(int index) const noexcept { return sequence[(size_t)index].load(); }
+    void setStepOnMessageThread(int index, int32_t code) noexcept;
+    int32_t getCurrentStep() const noexcept { return currentStep.load(); }
+
+    // The host's transport at the last block's start, written by the audio thread; any thread reads.
+    double getHostBpm() const noexcept { return hostBpm.load(); }
+    bool isHostPlaying() const noexcept { return hostPlaying.load(); }
+    double getHostPpq() const noexcept { return hostPpq.load(); }
     // The host's beat position at the block's start whenever its play head gives one, playing or not;
-    // the own count otherwise. hostPpq runs on while stopped, which would carry a freeze past the stop.
-    std::atomic<double> hostPosition{0.0};
+    // the own count otherwise. The PPQ runs on while stopped, which would carry a freeze past the stop.
+    double getHostPosition() const noexcept { return hostPosition.load(); }
+    // When the last block began (milliseconds counter); any thread.
+    uint32_t getLastProcessBlockMs() const noexcept { return lastProcessBlockMs.load(); }
+
     // The note editor's EDIT mode; message thread, not saved, so a reopened editor keeps it.
-    bool voxEditMode = false;
-    std::atomic<uint32_t> lastProcessBlockMs{0};
-    std::atomic<uint32_t> lastBlockDurationMs{0}; // the audio length of the last block, rounded up
-    std::atomic<bool> drumPreset{false};
-    std::atomic<int32_t> engineVersion{2};
-    std::atomic<int32_t> stateSerial{0};
-    // The signal after the rack, for the EQ graph; the audio thread pushes every chunk.
-    mix::AnalyserRing postRing;
-    // The rate of the last prepareToPlay, read on the message thread.
-    std::atomic<double> currentSampleRate{44100.0};
-    std::atomic<float> uiScale{0.0f};
+    bool isVoxEditModeOnMessageThread() const noexcept;
+    void setVoxEditModeOnMessageThread(bool on) noexcept;
+
+    // Set by the state and preset loads, which hosts may call from any thread; any thread reads.
+    bool isDrumPreset() const noexcept { return drumPreset.load(); }
+    int32_t getEngineVersion() const noexcept { return engineVersion.load(); }
+    // Counts the state and preset loads, so the editor sees one happened.
+    int32_t getStateSerial() const noexcept { return stateSerial.load(); }
+
+    // The signal after the rack, for the EQ graph; the audio thread pushes every chunk, the message thread
+    // reads.
+    const mix::AnalyserRing& getPostRingOnMessageThread() const noexcept;
+    // The rate of the last prepareToPlay; any thread.
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    // The editor's scale, 0 until one is known: the editor and the state load write it (any thread).
+    float getUiScale() const noexcept { return uiScale.load(); }
+    void setUiScale(float scale) noexcept { uiScale.store(scale); }
 
     // Written by the state and preset methods, which hosts may call from any thread, and read by the
     // editor: each goes through a lock of its own.
@@ -162,7 +180,10 @@ public:
     void setLoadAnimation(std::vector<Twist> before, std::vector<Twist> after);
     bool isLoadAnimationPending() const noexcept { return loadAnimationPending.load(); }
     bool takeLoadAnimation(std::vector<Twist>& before, std::vector<Twist>& after);
-    KeyDetectorState keyDetector;
+    // The key detector: the editor's timer runs it on the message thread; the key it found is an atomic
+    // any thread reads.
+    KeyDetectorState& getKeyDetectorOnMessageThread() noexcept;
+    int getDetectedKey() const noexcept { return keyDetector.detectedKey.load(); }
 
     // Reports the rack's latency to the host. The audio thread only stores the figure (waking the message
     // thread from there could lock or allocate); a message-thread timer tells the host when it changed.
@@ -245,6 +266,23 @@ private:
     // Declared first, so it goes last: the last instance of the process cancels and joins the background
     // requests, and none outlives the plug-in.
     services::ServiceLifetime serviceLifetime;
+    std::array<std::atomic<int32_t>, numSteps> sequence;
+    std::atomic<int32_t> currentStep{-1};
+    std::atomic<double> hostBpm{140.0};
+    std::atomic<bool> hostPlaying{false};
+    std::atomic<double> hostPpq{0.0};
+    std::atomic<double> hostPosition{0.0};
+    bool voxEditMode = false;
+    std::atomic<uint32_t> lastProcessBlockMs{0};
+    std::atomic<uint32_t> lastBlockDurationMs{0}; // the audio length of the last block, rounded up
+    std::atomic<bool> drumPreset{false};
+    std::atomic<int32_t> engineVersion{2};
+    std::atomic<int32_t> stateSerial{0};
+    mix::AnalyserRing postRing;
+    std::atomic<double> currentSampleRate{44100.0};
+    std::atomic<float> uiScale{0.0f};
+    std::atomic<int32_t> soloBand{-1};
+    KeyDetectorState keyDetector;
     int chunkSize = 512;
     LoopPlayer loopPlayer;
     KeyDetectFeed keyFeed;

@@ -57,7 +57,7 @@ juce::String textOf(const juce::var& object, const char* member)
     return object[member].toString().trim();
 }
 
-juce::Colour colourOf(const juce::String& text)
+services::ArgbColour colourOf(const juce::String& text)
 {
     const auto digits = text.trim().trimCharactersAtStart("#");
 
@@ -65,7 +65,7 @@ juce::Colour colourOf(const juce::String& text)
         return {};
 
     const auto value = (juce::uint32)digits.getHexValue64();
-    return juce::Colour((juce::uint8)(value >> 16), (juce::uint8)(value >> 8), (juce::uint8)value);
+    return services::opaqueRgb(value);
 }
 
 bool loudOf(const juce::var& value)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ArgbColour.h"
 #include "BackgroundRequests.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_core/juce_core.h>
 
 #include <functional>
 
@@ -20,7 +21,7 @@ struct Item
     juce::String id;
     juce::String title;
     juce::String url; // trusted whenever id is set
-    juce::Colour colour;
+    services::ArgbColour colour;
     bool big = false;
     bool loud = false;
     juce::String latestVersion;

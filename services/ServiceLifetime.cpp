@@ -1,11 +1,9 @@
 #include "ServiceLifetime.h"
 
 #include "BackgroundRequests.h"
+#include "LastInstanceReleases.h"
 #include "NewsFeed.h"
 #include "UsageStatistics.h"
-#include "presets/packs/CubeImageCache.h"
-#include "presets/packs/PackCatalogue.h"
-#include "presets/packs/StoreDrawing.h"
 
 #include <juce_events/juce_events.h>
 
@@ -43,10 +41,7 @@ ServiceLifetime::~ServiceLifetime()
     {
         usage::abandonBatch();
         news::abandonDownload();
-        packs::releaseCatalogueCallbackQueue();
-        packs::releasePackCatalogue();
-        packs::releaseStoreArtworkCache();
-        packs::releaseStoreFont();
+        releaseAtLastInstanceNow();
     }
 }
 

@@ -183,7 +183,7 @@ void EqGraph::updateSpectrum(const AnalyserRing& ring, std::array<float, numBins
 
 float EqGraph::spectrumLevelAt(const std::array<float, numBins>& levels, float x) const noexcept
 {
-    return SpectrumTrace::levelAt(levels, x, processor.currentSampleRate.load());
+    return SpectrumTrace::levelAt(levels, x, processor.getCurrentSampleRate());
 }
 
 bool EqGraph::sameBands(const EqSettings& s) const noexcept
@@ -201,7 +201,7 @@ bool EqGraph::sameBands(const EqSettings& s) const noexcept
 
 void EqGraph::refresh()
 {
-    updateSpectrum(processor.postRing, postSpectrum, postTrace);
+    updateSpectrum(processor.getPostRingOnMessageThread(), postSpectrum, postTrace);
     const auto& pre = processor.getMixRack().eq.preRing;
     const auto counter = (uint32_t)pre.getWrittenCount();
     if (counter != preCounterSeen)
@@ -239,7 +239,7 @@ void EqGraph::analogueCurve(const EqBand& band, int model, double rate, float ga
 
 void EqGraph::computeCurves()
 {
-    const double rate = std::max(processor.currentSampleRate.load(), 22050.0);
+    const double rate = std::max(processor.getCurrentSampleRate(), 22050.0);
     const int model = settings.model == eqOff ? eqClean : settings.model;
     totalCurve.fill(0.0f);
     for (size_t i = 0; i < (size_t)numEqBands; ++i)
@@ -301,7 +301,7 @@ void EqGraph::computeLiveCurve()
 {
     dynamicMoving = false;
     liveCurve = totalCurve;
-    const double rate = std::max(processor.currentSampleRate.load(), 22050.0);
+    const double rate = std::max(processor.getCurrentSampleRate(), 22050.0);
     const int model = settings.model == eqOff ? eqClean : settings.model;
     const auto& eq = processor.getMixRack().eq;
     for (size_t i = 0; i < (size_t)numEqBands; ++i)
@@ -454,8 +454,7 @@ void EqGraph::mouseDoubleClick(const juce::MouseEvent& e)
         return;
     }
     setBandParam(b, "On", 0.0f);
-    int expected = b;
-    processor.soloBand.compare_exchange_strong(expected, -1);
+    processor.clearSoloBandOnMessageThread(b);
     selectedBand = -1;
     if (onBandSelected)
         onBandSelected(-1);
@@ -499,7 +498,7 @@ juce::PopupMenu EqGraph::buildBandMenu(int b) const
     speed.addItem(501, "MEDIUM (10 ms / 150 ms)", true, atk >= 3.0f && atk < 25.0f);
     speed.addItem(502, "SLOW (40 ms / 500 ms)", true, atk >= 25.0f);
     menu.addSubMenu("Dynamic speed (all bands)", speed);
-    menu.addItem(400, "Solo (hear just this band)", true, processor.soloBand.load() == b);
+    menu.addItem(400, "Solo (hear just this band)", true, processor.getSoloBand() == b);
     menu.addItem(401, "Reset gain to 0 dB", gainType(band.type));
     menu.addItem(404, "Flip gain (boost <> cut)", gainType(band.type));
     menu.addSeparator();
@@ -513,7 +512,7 @@ void EqGraph::bandMenuResult(int id, int b, juce::Component::SafePointer<EqGraph
     if (id == 0 || graph == nullptr)
         return;
     const auto& band = graph->settings.bands[(size_t)b];
-    auto& solo = graph->processor.soloBand;
+    auto& processor = graph->processor;
     if (id >= 100 && id <= 109)
         graph->setBandParam(b, "Type", (float)(id - 100));
     else if (id >= 200 && id <= 208)
@@ -521,18 +520,13 @@ void EqGraph::bandMenuResult(int id, int b, juce::Component::SafePointer<EqGraph
     else if (id >= 300 && id <= 304)
         graph->setBandParam(b, "St", (float)(id - 300));
     else if (id == 400)
-    {
-        int expected = b;
-        if (!solo.compare_exchange_strong(expected, -1))
-            solo.exchange(b);
-    }
+        processor.setSoloBandOnMessageThread(processor.getSoloBand() == b ? -1 : b);
     else if (id == 401)
         graph->setBandParam(b, "Gain", 0.0f);
     else if (id == 402)
     {
         graph->setBandParam(b, "On", 0.0f);
-        int expected = b;
-        solo.compare_exchange_strong(expected, -1);
+        processor.clearSoloBandOnMessageThread(b);
         graph->selectBand(-1);
     }
     else if (id == 403)
@@ -607,7 +601,7 @@ void EqGraph::paintGrid(juce::Graphics& g, bool)
 void EqGraph::paintSpectra(juce::Graphics& g, bool active)
 {
     const float w = (float)getWidth(), h = (float)getHeight();
-    const double rate = processor.currentSampleRate.load();
+    const double rate = processor.getCurrentSampleRate();
     auto spectrum = [&](const SpectrumTrace& trace)
     {
         juce::Path p;
@@ -699,7 +693,7 @@ void EqGraph::paintCurves(juce::Graphics& g, bool active)
 void EqGraph::paintHandles(juce::Graphics& g)
 {
     const auto& eq = processor.getMixRack().eq;
-    const int solo = processor.soloBand.load();
+    const int solo = processor.getSoloBand();
     for (int i = 0; i < numEqBands; ++i)
     {
         const auto& band = settings.bands[(size_t)i];

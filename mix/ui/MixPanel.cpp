@@ -252,7 +252,7 @@ MixPanel::MixPanel(QuorvaneProcessor& p, std::function<void()> close)
 MixPanel::~MixPanel()
 {
     stopTimer();
-    processor.soloBand.exchange(-1);
+    processor.setSoloBandOnMessageThread(-1);
     stopMatch();
 }
 
@@ -592,7 +592,7 @@ void MixPanel::timerCallback()
     if (stripBand >= 0 && juce::roundToInt(paramValue(n + "Type")) != shownStripType)
         updateStripControls();
     if (stripBand >= 0)
-        soloButton.setToggleState(processor.soloBand.load() == stripBand, juce::dontSendNotification);
+        soloButton.setToggleState(processor.getSoloBand() == stripBand, juce::dontSendNotification);
     const float v = processor.getMixRack().gainReductionDb.load(std::memory_order_relaxed);
     if (std::abs(v - grShown) > 0.05f)
     {
@@ -614,7 +614,7 @@ void MixPanel::modelClicked(const juce::String& paramId, int index)
 void MixPanel::applyVibe(int index)
 {
     const auto& vibe = vibes()[(size_t)juce::jlimit(0, 5, index)];
-    processor.soloBand.exchange(-1);
+    processor.setSoloBandOnMessageThread(-1);
     processor.applyRackString(vibe.rack);
     statusText = juce::String(vibe.name) + ": " + vibe.description;
     graph.selectedBand = -1;
@@ -627,7 +627,7 @@ void MixPanel::applyVibe(int index)
 void MixPanel::randomRack()
 {
     const auto rack = randomRackString(random);
-    processor.soloBand.exchange(-1);
+    processor.setSoloBandOnMessageThread(-1);
     processor.applyRackString(rack);
     graph.selectedBand = -1;
     if (graph.onBandSelected)
@@ -700,7 +700,7 @@ void MixPanel::bindBandStrip(int b)
             bar->updateText();
             bar->setColour(juce::Slider::trackColourId, bandColour(b).withAlpha((juce::uint8)115));
         }
-        soloButton.setToggleState(processor.soloBand.load() == b, juce::dontSendNotification);
+        soloButton.setToggleState(processor.getSoloBand() == b, juce::dontSendNotification);
     }
     updateStripControls();
     repaint();
@@ -727,7 +727,7 @@ void MixPanel::removeSelectedBand()
     if (graph.selectedBand < 0)
         return;
     graph.setBandParam(graph.selectedBand, "On", 0.0f);
-    processor.soloBand.exchange(-1);
+    processor.setSoloBandOnMessageThread(-1);
     graph.selectedBand = -1;
     if (graph.onBandSelected)
         graph.onBandSelected(-1);
@@ -736,7 +736,7 @@ void MixPanel::removeSelectedBand()
 
 void MixPanel::soloClicked()
 {
-    processor.soloBand.exchange(soloButton.getToggleState() ? graph.selectedBand : -1);
+    processor.setSoloBandOnMessageThread(soloButton.getToggleState() ? graph.selectedBand : -1);
 }
 
 void MixPanel::toggleStripDynamic()
@@ -931,7 +931,7 @@ juce::String MixPanel::eqBoxText() const
     const int phase = juce::roundToInt(paramValue("eqPhase"));
     if (phase >= 1)
     {
-        const double rate = processor.postRing.getSampleRate();
+        const double rate = processor.getPostRingOnMessageThread().getSampleRate();
         const double ms = eqLatency(phase, juce::roundToInt(paramValue("eqRes")), rate) * 1000.0 / rate;
         return juce::String(phaseModeName(phase)) + ": " + juce::String(ms, 1) +
                " ms latency (your DAW lines it up)";

@@ -2,6 +2,7 @@
 
 #include "presets/model/PresetJson.h"
 #include "services/InstallationConfig.h"
+#include "services/LastInstanceReleases.h"
 #include "services/SettingsStore.h"
 #include "services/input/GuardedJson.h"
 
@@ -36,12 +37,21 @@ std::unique_ptr<CatalogueState>& stateHolder()
     return holder;
 }
 
+void releaseCatalogueAtLastInstance()
+{
+    releaseCatalogueCallbackQueue();
+    releasePackCatalogue();
+}
+
 CatalogueState& state()
 {
     auto& holder = stateHolder();
 
     if (holder == nullptr)
+    {
         holder = std::make_unique<CatalogueState>();
+        services::releaseAtLastInstance(releaseCatalogueAtLastInstance);
+    }
 
     return *holder;
 }
@@ -66,14 +76,14 @@ int integerOf(const juce::var& value)
                              number);
 }
 
-juce::Colour colourOf(const juce::var& value, juce::Colour fallback)
+services::ArgbColour colourOf(const juce::var& value, services::ArgbColour fallback)
 {
     const auto digits = value.toString().trim().removeCharacters("#");
 
     if (digits.length() != 6)
         return fallback;
 
-    return juce::Colour((juce::uint32)digits.getHexValue32()).withAlpha((juce::uint8)255);
+    return services::opaqueRgb((std::uint32_t)digits.getHexValue32());
 }
 
 Pack packOf(const juce::var& entry)

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "presets/model/PresetData.h"
+#include "services/ArgbColour.h"
 #include "services/BackgroundRequests.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_core/juce_core.h>
 
 #include <functional>
 #include <vector>
@@ -22,7 +23,7 @@ struct Pack
     juce::String name;
     juce::String tag;
     juce::String blurb;
-    juce::Colour color{0xffe3264f};
+    services::ArgbColour color{0xffe3264f};
     int count = 0;
     std::vector<PresetData> previews; // category "TRY: " + name, pack 0
     juce::StringArray names;

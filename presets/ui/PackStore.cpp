@@ -1,8 +1,8 @@
 #include "PackStore.h"
 
 #include "PackStoreColours.h"
-#include "presets/packs/CubeImageCache.h"
-#include "presets/packs/StoreDrawing.h"
+#include "presets/ui/CubeImageCache.h"
+#include "presets/ui/StoreDrawing.h"
 #include "services/InstallationConfig.h"
 
 #include <cmath>
@@ -382,11 +382,12 @@ void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down
     }
 
     const juce::Rectangle<float> r(x, y, G, Ht);
+    const auto colour = juce::Colour(pack.color.argb);
 
     // The face does not move between ticks: it is drawn once per size, state, colour and pixel scale.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto key = juce::String(getWidth()) + "x" + juce::String(getHeight()) + (highlighted ? "h" : "") +
-                     (down ? "d" : "") + juce::String(scale) + pack.color.toString();
+                     (down ? "d" : "") + juce::String(scale) + colour.toString();
 
     if (key != faceKey)
     {
@@ -395,7 +396,7 @@ void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down
                            juce::jmax(1, (int)std::ceil((float)getHeight() * scale)), true);
         juce::Graphics faceGraphics(face);
         faceGraphics.addTransform(juce::AffineTransform::scale(scale));
-        paintFace(faceGraphics, r, pack.color, highlighted);
+        paintFace(faceGraphics, r, colour, highlighted);
     }
 
     // Drawn pixel for pixel (only the sub-pixel offset of the tile differs), so no filtering is needed.
@@ -406,8 +407,8 @@ void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down
     }
 
     const float S = (highlighted ? 0.9f : 0.84f) * G;
-    pk::drawPackCube(g, juce::Rectangle<float>(S, S).withCentre({x + G / 2, y + 0.42f * Ht}), pack.id,
-                     pack.color, store.clock, (float)(index + 2) * 0.45f);
+    pk::drawPackCube(g, juce::Rectangle<float>(S, S).withCentre({x + G / 2, y + 0.42f * Ht}), pack.id, colour,
+                     store.clock, (float)(index + 2) * 0.45f);
 
     if (isKit(pack))
         pk::drawStoreChip(g, {x + 10, y + 10}, "4 PACKS", colours::red, juce::Colours::white, 10.5f);

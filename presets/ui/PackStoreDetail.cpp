@@ -1,6 +1,6 @@
 #include "PackStore.h"
 #include "PackStoreColours.h"
-#include "presets/packs/StoreDrawing.h"
+#include "presets/ui/StoreDrawing.h"
 #include "services/UsageStatistics.h"
 
 #include <cmath>
@@ -124,7 +124,7 @@ void PackStore::Detail::paint(juce::Graphics& g)
 
     const auto& pack = store.packs[(size_t)index];
     const int w = getWidth(), h = getHeight();
-    const auto colour = pack.color;
+    const auto colour = juce::Colour(pack.color.argb);
 
     juce::Path shape;
     shape.addRoundedRectangle(0.5f, 0.5f, (float)juce::jmax(w - 1, 0), (float)juce::jmax(h - 1, 0), 20.0f);

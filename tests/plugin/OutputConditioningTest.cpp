@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 #include "support/AllocationGuard.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorProbe.h"
 #include "support/Signals.h"
 #include "support/ToneMix.h"
 
@@ -64,8 +65,8 @@ class OutputConditioningSwitch : public testing::TestWithParam<SwitchCase>
 Rendered renderCase(int fxMode, int engineVersion, bool drumPreset, bool abDry)
 {
     test::ProcessorHarness h(rate, block);
-    h.processor->engineVersion.store(engineVersion);
-    h.processor->drumPreset.store(drumPreset);
+    test::ProcessorProbe::engineVersion(*h.processor).store(engineVersion);
+    test::ProcessorProbe::drumPreset(*h.processor).store(drumPreset);
     h.set(paramId::fxMode, fxMode);
     h.set(paramId::dry, abDry ? 1.0 : 0.0);
     return render(h, 3.0);

@@ -18,6 +18,11 @@ struct ProcessorProbe
     {
         return p.voxEngine.gainReductionDb;
     }
+    // What the audio thread and the state loads write, set here as they would.
+    static std::atomic<int32_t>& currentStep(QuorvaneProcessor& p) noexcept { return p.currentStep; }
+    static std::atomic<int32_t>& stateSerial(QuorvaneProcessor& p) noexcept { return p.stateSerial; }
+    static std::atomic<int32_t>& engineVersion(QuorvaneProcessor& p) noexcept { return p.engineVersion; }
+    static std::atomic<bool>& drumPreset(QuorvaneProcessor& p) noexcept { return p.drumPreset; }
     static QuorvaneProcessor::LatencyUpdater& latencyUpdater(QuorvaneProcessor& p) noexcept
     {
         return p.latencyUpdater;

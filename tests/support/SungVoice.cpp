@@ -1,5 +1,7 @@
 #include "SungVoice.h"
 
+#include "vox/dsp/KeyHistogram.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -111,6 +113,23 @@ double measurePitch(const float* signal, int start, int length, double sampleRat
         }
     }
     return bestMidi;
+}
+
+SungVoice minorKeyVoice(double rootMidi, double seconds, double& endSeconds)
+{
+    SungVoice voice;
+    double total = 0.0;
+    for (const double w : vox::minorKeyProfile)
+        total += w;
+    double t = 0.05;
+    for (int j = 0; j < 12; ++j)
+    {
+        const double length = seconds * vox::minorKeyProfile[j] / total;
+        voice.notes.push_back({t, t + length - 0.03, rootMidi + j});
+        t += length;
+    }
+    endSeconds = t;
+    return voice;
 }
 
 } // namespace quorvane::test

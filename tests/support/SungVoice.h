@@ -35,6 +35,10 @@ struct SungVoice
     std::vector<float> render(double sampleRate, double seconds) const;
 };
 
+// Twelve notes a semitone apart from rootMidi up, from 0.05 s on, their lengths weighted like the minor
+// key profile over the seconds given; endSeconds is where the last one's slot ends.
+SungVoice minorKeyVoice(double rootMidi, double seconds, double& endSeconds);
+
 // The pitch (MIDI) of the strongest fundamental within ±rangeCents of nearMidi, in 1-cent steps, measured
 // with a Hann-windowed Goertzel over [start, start + length) of the signal.
 double measurePitch(const float* signal, int start, int length, double sampleRate, double nearMidi,

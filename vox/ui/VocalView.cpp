@@ -356,7 +356,7 @@ void VocalView::timerCallback()
         }
     }
 
-    const bool playing = processor.hostPlaying.load(std::memory_order_relaxed);
+    const bool playing = processor.isHostPlaying();
     if (playing)
     {
         hasPlayed = true;
@@ -379,7 +379,7 @@ void VocalView::timerCallback()
     }
     wasPlaying = playing;
 
-    if (processor.voxEditMode && playing && noteDragMode == 0 && t - lastCaptureTime > 0.5)
+    if (processor.isVoxEditModeOnMessageThread() && playing && noteDragMode == 0 && t - lastCaptureTime > 0.5)
     {
         const int count = (int)tuner.history.count.load(std::memory_order_acquire);
         if (count != lastCaptureCount)
@@ -391,9 +391,9 @@ void VocalView::timerCallback()
         }
     }
 
-    if (processor.voxEditMode && playing && t - lastScrollTime > 3.0 && noteDragMode == 0)
+    if (processor.isVoxEditModeOnMessageThread() && playing && t - lastScrollTime > 3.0 && noteDragMode == 0)
     {
-        const double pos = processor.hostPosition.load(std::memory_order_relaxed);
+        const double pos = processor.getHostPosition();
         if (pos < viewStart || pos > viewStart + 0.9 * viewLength)
             viewStart = std::max(0.0, pos - 0.1 * viewLength);
     }

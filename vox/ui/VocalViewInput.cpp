@@ -81,13 +81,13 @@ void VocalView::mouseDown(const juce::MouseEvent& e)
     if (inside(detectButton, p))
         return toggleKeyDetect();
 
-    if (processor.voxEditMode)
+    if (processor.isVoxEditModeOnMessageThread())
     {
         if (inside(refreezeButton, p))
             return freezeNotes();
         if (inside(tuneButton, p))
         {
-            processor.voxEditMode = false;
+            processor.setVoxEditModeOnMessageThread(false);
             repaint();
             return;
         }
@@ -205,7 +205,7 @@ void VocalView::mouseUp(const juce::MouseEvent&)
 
 void VocalView::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    if (!processor.voxEditMode || !inside(pitchArea, e.getPosition()))
+    if (!processor.isVoxEditModeOnMessageThread() || !inside(pitchArea, e.getPosition()))
         return;
     if (const int i = noteAt(e.position); i >= 0)
         setNoteEdit(i, 0.0f);
@@ -213,7 +213,7 @@ void VocalView::mouseDoubleClick(const juce::MouseEvent& e)
 
 void VocalView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (!processor.voxEditMode || !inside(pitchArea, e.getPosition()))
+    if (!processor.isVoxEditModeOnMessageThread() || !inside(pitchArea, e.getPosition()))
     {
         juce::Component::mouseWheelMove(e, wheel);
         return;
@@ -245,7 +245,7 @@ void VocalView::keyRowClicked(juce::Point<int> p)
             return setKey("key", juce::String(j));
     if (inside(autoKeyButton, p))
     {
-        if (processor.engineVersion.load() > 1 && voxParams.key < 0)
+        if (processor.getEngineVersion() > 1 && voxParams.key < 0)
             return setKey("auto", voxParams.autoKey ? "0" : "1");
         auto text = vox::setVoxValue(voxString, "key", "-1");
         return applyVoxString(vox::setVoxValue(text, "auto", "1"));

@@ -77,11 +77,11 @@ void VocalView::clearEdits()
 void VocalView::freezeNotes()
 {
     processor.captureVoxNotes();
-    processor.voxEditMode = true;
+    processor.setVoxEditModeOnMessageThread(true);
     const auto& notes = processor.getVoxNotes();
     if (!notes.empty())
     {
-        const double pos = processor.hostPosition.load(std::memory_order_relaxed);
+        const double pos = processor.getHostPosition();
         const vox::VoxNote* anchor = &notes.front();
         for (const auto& n : notes)
             if (n.end <= pos + 0.01)

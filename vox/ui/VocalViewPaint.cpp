@@ -199,7 +199,7 @@ void VocalView::paintSoundRow(juce::Graphics& g)
 int VocalView::shownKey(int& scale) const
 {
     const auto& tuner = processor.getVoxEngine().getTuner();
-    if (processor.engineVersion.load() >= 2 && voxParams.key < 0 && voxParams.autoKey)
+    if (processor.getEngineVersion() >= 2 && voxParams.key < 0 && voxParams.autoKey)
     {
         scale = tuner.detectedScale.load(std::memory_order_relaxed);
         return tuner.detectedKey.load(std::memory_order_relaxed);
@@ -235,7 +235,7 @@ void VocalView::paintKeyRow(juce::Graphics& g)
         g.drawText(noteNames[j], chip, juce::Justification::centred, true);
     }
 
-    const bool autoShown = processor.engineVersion.load() >= 2 && voxParams.key < 0 && voxParams.autoKey;
+    const bool autoShown = processor.getEngineVersion() >= 2 && voxParams.key < 0 && voxParams.autoKey;
     juce::String autoText = "CHROMATIC";
     if (autoShown)
     {
@@ -295,7 +295,7 @@ void VocalView::paintLiveTune(juce::Graphics& g)
                juce::Justification::centredLeft, true);
 
     const bool edits = hasEdits();
-    if (!processor.voxEditMode)
+    if (!processor.isVoxEditModeOnMessageThread())
     {
         struct Bar
         {
@@ -573,9 +573,9 @@ void VocalView::paintNoteEditor(juce::Graphics& g)
         }
     }
 
-    if (processor.hostPlaying.load())
+    if (processor.isHostPlaying())
     {
-        const double pos = processor.hostPosition.load();
+        const double pos = processor.getHostPosition();
         if (l.windowStart <= pos && pos <= l.windowStart + l.windowLength)
         {
             g.setColour(themeColour(1));
@@ -588,8 +588,8 @@ void VocalView::paintNoteEditor(juce::Graphics& g)
     if (notes.empty())
         hint = "NO NOTES YET  " + dot + "  PRESS PLAY IN YOUR DAW: THE VOCAL FILLS IN AS IT PLAYS";
     else if (voxParams.tune)
-        hint = processor.hostPlaying.load() ? juce::String()
-                                            : juce::String("PRESS PLAY IN YOUR DAW TO HEAR YOUR EDITS");
+        hint = processor.isHostPlaying() ? juce::String()
+                                         : juce::String("PRESS PLAY IN YOUR DAW TO HEAR YOUR EDITS");
     else
         hint = "TUNE IS OFF  " + dot + "  TURN IT ON IN LIVE VIEW TO HEAR YOUR EDITS";
     if (hint.isNotEmpty())

@@ -58,7 +58,7 @@ TEST(PackCatalogueParseTest, EntriesAreKeptCutAndDefaultedAsPublished)
 
         EXPECT_EQ(packs[0].n, c.n) << c.entry;
         EXPECT_EQ(packs[0].name, juce::String(c.name)) << c.entry;
-        EXPECT_EQ(packs[0].color.getARGB(), c.colour) << c.entry;
+        EXPECT_EQ(packs[0].color.argb, c.colour) << c.entry;
     }
 }
 
@@ -98,7 +98,7 @@ TEST(PackCatalogueParseTest, TextsPreviewsAndNames)
 
     EXPECT_EQ(packs[1].name, "Twin");
     EXPECT_TRUE(packs[1].previews.empty());
-    EXPECT_EQ(packs[1].color, juce::Colour(0xffe3264f));
+    EXPECT_EQ(packs[1].color.argb, 0xffe3264fu);
 
     // Code points, not bytes, are counted.
     const auto accented = juce::String::fromUTF8("\xc3\xa9");

@@ -109,7 +109,7 @@ TEST(NewsParseTest, FirstCompleteTrustedEntryWins)
     EXPECT_EQ(item.id, "d");
     EXPECT_EQ(item.title, "Drop " + juce::String::repeatedString("x", 55));
     EXPECT_EQ(item.url, "https://svc.example/d");
-    EXPECT_EQ(item.colour, juce::Colour(0xffff8800));
+    EXPECT_EQ(item.colour.argb, 0xffff8800u);
     EXPECT_TRUE(item.big);
     EXPECT_TRUE(item.loud);
 }
@@ -148,7 +148,7 @@ TEST(NewsParseTest, ColourSizeAndLoudness)
                                      juce::String(c.fields) + "}"),
                             domain);
         ASSERT_EQ(item.id, "n") << c.fields;
-        EXPECT_EQ(item.colour.getARGB(), c.colour) << c.fields;
+        EXPECT_EQ(item.colour.argb, c.colour) << c.fields;
         EXPECT_EQ(item.big, c.big) << c.fields;
         EXPECT_EQ(item.loud, c.loud) << c.fields;
     }

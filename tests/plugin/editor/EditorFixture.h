@@ -27,7 +27,7 @@ protected:
         usage::releaseState();
         applyThemePalette(0);
         settings::set("tour_done", "1");
-        h.processor->uiScale = 1.0f;
+        h.processor->setUiScale(1.0f);
     }
 
     void TearDown() override

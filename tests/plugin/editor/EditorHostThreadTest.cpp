@@ -37,7 +37,7 @@ TEST_F(EditorTest, HostThreadSavesRestoresAndAppliesWhileTheTimerRuns)
     while (!done)
     {
         e.timerCallback();
-        h.processor->uiScale = 1.0f;
+        h.processor->setUiScale(1.0f);
         (void)h.processor->getVoxNotes();
         test::pumpMessagesFor(1);
     }

@@ -74,7 +74,7 @@ TEST_F(EditorTest, TwoEditorsOfOneProcessShareTheThemeAndKeepTheirOwnState)
 {
     auto& first = open();
     QuorvaneProcessor other;
-    other.uiScale = 1.3f;
+    other.setUiScale(1.3f);
     QuorvaneEditor second(other);
     EXPECT_EQ(second.getWidth(), 1404);
     EXPECT_EQ(first.getWidth(), 1080);

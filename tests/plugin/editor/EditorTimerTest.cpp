@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "processor/cube/MoveCodes.h"
+#include "support/ProcessorProbe.h"
 
 #include <cstring>
 #include <memory>
@@ -117,7 +118,7 @@ TEST_F(EditorTest, AThemeChosenInAnotherEditorArrivesAtTheNextTick)
 {
     auto& e = open();
     QuorvaneProcessor other;
-    other.uiScale = 1.0f;
+    other.setUiScale(1.0f);
     {
         QuorvaneEditor second(other);
         second.themeMenuResult(4); // MONO
@@ -174,11 +175,11 @@ TEST_F(EditorTest, ARestoredStateSnapsTheCubeAndDropsItsOlderEvents)
     auto& e = open();
     h.processor->pushCommand({ProcessorCommand::shuffle, 0, 1, 1, 0, 0});
     h.processor->setPresetName("Night Drive");
-    h.processor->stateSerial.fetch_add(1);
+    test::ProcessorProbe::stateSerial(*h.processor).fetch_add(1);
     e.timerCallback();
 
     const auto s = snapshot();
-    EXPECT_EQ(e.seenStateSerial, h.processor->stateSerial.load());
+    EXPECT_EQ(e.seenStateSerial, h.processor->getStateSerial());
     EXPECT_EQ(e.cubeView.getCube(), s.cube);
     EXPECT_EQ(e.cubeView.getMoveCount(), s.moveCount);
     EXPECT_FALSE(e.cubeView.isTwisting());
@@ -191,7 +192,7 @@ TEST_F(EditorTest, AnAppliedPresetReplaysTheHistoryChange)
     auto& e = open();
     const std::vector<Twist> after{moveIndexToTwist(0), moveIndexToTwist(4)};
     h.processor->setLoadAnimation({}, after);
-    h.processor->stateSerial.fetch_add(1);
+    test::ProcessorProbe::stateSerial(*h.processor).fetch_add(1);
     e.timerCallback();
 
     EXPECT_FALSE(h.processor->isLoadAnimationPending());
@@ -243,7 +244,7 @@ TEST_F(EditorTest, KeyBoxAndSequencerRowFollowTheProcessor)
     EXPECT_EQ(e.keyBox.shownTranspose, 5);
 
     EXPECT_EQ(e.shownSeqStep, -1);
-    h.processor->currentStep = 3;
+    test::ProcessorProbe::currentStep(*h.processor) = 3;
     e.timerCallback();
     EXPECT_EQ(e.shownSeqStep, 3);
 }

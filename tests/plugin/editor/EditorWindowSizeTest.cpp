@@ -46,12 +46,12 @@ TEST_F(EditorTest, FirstScaleComesFromTheProcessorThenTheSettingClampedToTheLimi
         settings::set("tour_done", "1");
         if (c.storedScale != nullptr)
             settings::set("winScale2", c.storedScale);
-        h.processor->uiScale = c.processorScale;
+        h.processor->setUiScale(c.processorScale);
         auto& e = open();
         EXPECT_EQ(e.getWidth(), c.width);
         EXPECT_EQ(e.getHeight(), c.height);
         EXPECT_EQ(e.sizeButton.getButtonText(), c.sizeText);
-        EXPECT_FLOAT_EQ(h.processor->uiScale, (float)c.width / 1080.0f);
+        EXPECT_FLOAT_EQ(h.processor->getUiScale(), (float)c.width / 1080.0f);
         EXPECT_EQ(e.content.getTransform().mat00, (float)c.width / 1080.0f);
         editor.reset();
     }
@@ -67,7 +67,7 @@ TEST_F(EditorTest, FittedScaleUsesNinetyTwoPercentOfTheUserAreaInTwentieths)
 
 TEST_F(EditorTest, WithoutAnyStoredScaleTheWindowFitsTheMainDisplay)
 {
-    h.processor->uiScale = 0.0f;
+    h.processor->setUiScale(0.0f);
     auto& e = open();
     float expected = 1.0f;
     if (const auto* d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -80,7 +80,7 @@ TEST_F(EditorTest, ResizingStoresTheScaleOnlyWhenItMovesMoreThanHalfAPercent)
 {
     auto& e = open();
     e.setSize(1404, 1118);
-    EXPECT_FLOAT_EQ(h.processor->uiScale, 1.3f);
+    EXPECT_FLOAT_EQ(h.processor->getUiScale(), 1.3f);
     EXPECT_EQ(settings::get("winScale2", "").toString(), "1.300");
     EXPECT_EQ(e.sizeButton.getButtonText(), "130%");
     EXPECT_FLOAT_EQ(e.content.getTransform().mat00, 1.3f);
@@ -88,12 +88,12 @@ TEST_F(EditorTest, ResizingStoresTheScaleOnlyWhenItMovesMoreThanHalfAPercent)
     EXPECT_EQ(e.content.getBounds(), juce::Rectangle<int>(0, 0, 1080, 860));
 
     e.setSize(1409, 1122); // 1.3046: not far enough
-    EXPECT_FLOAT_EQ(h.processor->uiScale, 1.3f);
+    EXPECT_FLOAT_EQ(h.processor->getUiScale(), 1.3f);
     EXPECT_EQ(settings::get("winScale2", "").toString(), "1.300");
     EXPECT_EQ(e.sizeButton.getButtonText(), "130%");
 
     e.setSize(1413, 1125); // 1.3083
-    EXPECT_NEAR(h.processor->uiScale, 1413.0f / 1080.0f, 1e-6f);
+    EXPECT_NEAR(h.processor->getUiScale(), 1413.0f / 1080.0f, 1e-6f);
     EXPECT_EQ(settings::get("winScale2", "").toString(), "1.308");
     EXPECT_EQ(e.sizeButton.getButtonText(), "131%");
 }

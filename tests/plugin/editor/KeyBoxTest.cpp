@@ -128,7 +128,7 @@ TEST(KeyBox, PickKeyMenuOffersEveryKeyWithTheTransposeThatReachesIt)
 TEST(KeyBox, ChoosingAKeySetsTheTransposeAndTheBoxShowsWhereItGoes)
 {
     KeyBoxRig rig;
-    rig.h.processor->keyDetector.detectedKey = 12;
+    rig.h.processor->getKeyDetectorOnMessageThread().detectedKey = 12;
     rig.box.pickKeyMenuResult(104);
     EXPECT_EQ(rig.transpose(), 4.0f);
     for (int ignored : {0, -1, 94, 107})

@@ -152,7 +152,7 @@ TEST_F(NewsPillTest, PaintsInItsColourWithAReadableLoudTitle)
     auto plain = entry("a");
     pill.itemArrived(plain);
     const auto uncoloured = pill.createComponentSnapshot(pill.getLocalBounds(), true);
-    plain.colour = themeColour(2);
+    plain.colour = {themeColour(2).getARGB()};
     pill.itemArrived(plain);
     const auto themed = pill.createComponentSnapshot(pill.getLocalBounds(), true);
     const juce::Image::BitmapData a(uncoloured, juce::Image::BitmapData::readOnly);
@@ -170,7 +170,7 @@ TEST_F(NewsPillTest, PaintsInItsColourWithAReadableLoudTitle)
         auto loud = entry("l");
         loud.title = "MMMMMMMMMMMM";
         loud.loud = true;
-        loud.colour = juce::Colour(colour);
+        loud.colour = {colour};
         pill.itemArrived(loud);
         const auto image = pill.createComponentSnapshot(pill.getLocalBounds(), true);
         return countPixels(image, title, accept);

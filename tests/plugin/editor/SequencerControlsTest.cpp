@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "editor/StepPatterns.h"
 #include "plugin/visuals/CubeViewFixture.h"
+#include "support/ProcessorProbe.h"
 #include "support/StateBlocks.h"
 
 namespace quorvane::test
@@ -12,7 +13,7 @@ StepPattern steps(QuorvaneProcessor& p)
 {
     StepPattern out{};
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = p.sequence[i].load();
+        out[i] = p.getStep(i);
     return out;
 }
 
@@ -145,20 +146,20 @@ TEST_F(EditorTest, StepMenuEditsTheClickedStep)
     EXPECT_EQ(items[18].first, 117);
 
     row.stepMenuResult(0, 117);
-    EXPECT_EQ(h.processor->sequence[0].load(), 17);
+    EXPECT_EQ(h.processor->getStep(0), 17);
     row.stepMenuResult(0, 0); // dismissed
-    EXPECT_EQ(h.processor->sequence[0].load(), 17);
+    EXPECT_EQ(h.processor->getStep(0), 17);
     row.stepMenuResult(0, 1);
-    EXPECT_EQ(h.processor->sequence[0].load(), -1);
+    EXPECT_EQ(h.processor->getStep(0), -1);
     row.stepMenuResult(15, 104);
-    EXPECT_EQ(h.processor->sequence[15].load(), 4);
+    EXPECT_EQ(h.processor->getStep(15), 4);
 }
 
 TEST_F(EditorTest, SequencerCellsTakeEachThemesLook)
 {
     auto& e = open();
     e.applyPattern(7);
-    h.processor->currentStep = 8;
+    test::ProcessorProbe::currentStep(*h.processor) = 8;
     auto& row = e.seqRow;
     const int w = row.getWidth(), hgt = row.getHeight();
     const float cellW = (float)w / 16.0f;

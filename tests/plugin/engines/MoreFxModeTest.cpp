@@ -4,6 +4,7 @@
 #include "support/Goertzel.h"
 #include "support/MoreFxRig.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorProbe.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ struct MoreFxProcessor
     explicit MoreFxProcessor(double sampleRate = rate) : h(sampleRate, block)
     {
         // As a state from before the output conditioning: the mode's own mix and gain reach the clip.
-        h.processor->engineVersion.store(1);
+        test::ProcessorProbe::engineVersion(*h.processor).store(1);
         h.set("fxMode", 8);
         h.set("intensity", 100);
         juce::AudioBuffer<float> silent(2, block);
@@ -172,7 +173,7 @@ TEST(MoreFxMode, TheDetectedKeyTunesTheEngine)
     for (const auto& c : {Case{0, 65.406}, Case{9, 110.0}})
     {
         MoreFxProcessor p;
-        p.h.processor->keyDetector.detectedKey.store(c.key);
+        p.h.processor->getKeyDetectorOnMessageThread().detectedKey.store(c.key);
         p.command(levelCommand(100 + mfxRobot, 100));
         juce::AudioBuffer<float> audio(2, (int)rate);
         test::fillNoise(audio, 0.2f, 4);

@@ -108,7 +108,7 @@ TEST_F(EqGraphTest, FullBandsRefuseANewOneAndADoubleClickOnAHandleRemovesIt)
 {
     for (int n = 1; n <= 24; ++n)
         rig.putBand(n, mix::bell, 30.0f * std::pow(1.3f, (float)n), 0.0f);
-    rig.processor().soloBand = 4;
+    rig.processor().setSoloBandOnMessageThread(4);
     rig.tick();
     doubleClick({xOf(15000.0f), yOf(-12.0f)});
     EXPECT_EQ(rig.panel->statusText, "All 24 bands are in use: double-click one to remove it");
@@ -118,7 +118,7 @@ TEST_F(EqGraphTest, FullBandsRefuseANewOneAndADoubleClickOnAHandleRemovesIt)
     graph.selectBand(4);
     doubleClick(graph.handlePosition(4));
     EXPECT_EQ(rig.band(5, "On"), 0.0f);
-    EXPECT_EQ(rig.processor().soloBand.load(), -1);
+    EXPECT_EQ(rig.processor().getSoloBand(), -1);
     EXPECT_EQ(graph.selectedBand, -1);
     EXPECT_EQ(rig.panel->stripBand, -1);
 }
@@ -239,7 +239,7 @@ TEST_F(EqGraphTest, TheBandMenuShowsTheBandAndItsResultsActEvenAfterTheGraphIsGo
     rig.putBand(2, mix::bell, 800.0f, 4.5f);
     rig.set("b2Dyn", 1);
     rig.set("eqAtk", 30);
-    rig.processor().soloBand = 1;
+    rig.processor().setSoloBandOnMessageThread(1);
     rig.tick();
 
     const auto cut = graph.buildBandMenu(0), bell = graph.buildBandMenu(1);
@@ -289,12 +289,12 @@ TEST_F(EqGraphTest, TheBandMenuShowsTheBandAndItsResultsActEvenAfterTheGraphIsGo
     mix::EqGraph::bandMenuResult(107, 1, safe);
     EXPECT_EQ(juce::roundToInt(rig.band(2, "Type")), (int)mix::tilt);
     mix::EqGraph::bandMenuResult(402, 0, safe); // another band: the solo stays
-    EXPECT_EQ(rig.processor().soloBand.load(), 1);
+    EXPECT_EQ(rig.processor().getSoloBand(), 1);
     mix::EqGraph::bandMenuResult(402, 1, safe);
     EXPECT_EQ(rig.band(2, "On"), 0.0f);
-    EXPECT_EQ(rig.processor().soloBand.load(), -1);
+    EXPECT_EQ(rig.processor().getSoloBand(), -1);
     mix::EqGraph::bandMenuResult(400, 0, safe);
-    EXPECT_EQ(rig.processor().soloBand.load(), 0);
+    EXPECT_EQ(rig.processor().getSoloBand(), 0);
 
     rig.panel.reset();
     mix::EqGraph::bandMenuResult(401, 0, safe);

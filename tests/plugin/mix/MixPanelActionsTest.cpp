@@ -87,13 +87,13 @@ TEST(MixPanelActionsTest, EveryVibeReadsBackAsItsRackAndClearsSoloAndSelection)
             rig.putBand(n, mix::bell, 100.0f * n, 2.0f);
         rig.set("b2Dyn", 1);
         rig.set("eqScale", 40);
-        rig.processor().soloBand = 2;
+        rig.processor().setSoloBandOnMessageThread(2);
         rig.tick();
         rig.graph().selectBand(1);
         rig.panel->vibeButtons[i]->triggerClick();
         pumpMessagesFor(10);
         EXPECT_EQ(rig.processor().makeRackString(), expectedRack(vibe.rack));
-        EXPECT_EQ(rig.processor().soloBand.load(), -1);
+        EXPECT_EQ(rig.processor().getSoloBand(), -1);
         EXPECT_EQ(rig.graph().selectedBand, -1);
         EXPECT_EQ(rig.panel->stripBand, -1);
         EXPECT_FALSE(rig.panel->typeBox.isVisible());
@@ -268,12 +268,12 @@ TEST(MixPanelActionsTest, TheBandStripFollowsTheSelectedBand)
     EXPECT_TRUE(p.thresholdBar.isEnabled());
     p.soloButton.triggerClick();
     pumpMessagesFor(20);
-    EXPECT_EQ(rig.processor().soloBand.load(), 8);
-    rig.processor().soloBand = 2;
+    EXPECT_EQ(rig.processor().getSoloBand(), 8);
+    rig.processor().setSoloBandOnMessageThread(2);
     p.removeBandButton.triggerClick();
     pumpMessagesFor(20);
     EXPECT_EQ(rig.band(9, "On"), 0.0f);
-    EXPECT_EQ(rig.processor().soloBand.load(), -1);
+    EXPECT_EQ(rig.processor().getSoloBand(), -1);
     EXPECT_FALSE(p.typeBox.isVisible());
     EXPECT_EQ(rig.graph().selectedBand, -1);
 }

@@ -189,7 +189,7 @@ TEST_F(MixPanelTest, TheStripDimsWhatTheBandTypeCannotUse)
     rig.set("b1Dyn", 0);
     rig.tick();
     EXPECT_FALSE(p.dynButton.getToggleState());
-    rig.processor().soloBand = 0;
+    rig.processor().setSoloBandOnMessageThread(0);
     rig.tick();
     EXPECT_TRUE(p.soloButton.getToggleState());
 
@@ -221,9 +221,9 @@ TEST_F(MixPanelTest, TheMeterRisesAtOnceAndFallsByAThirdATick)
 
 TEST_F(MixPanelTest, ClosingThePanelEndsASolo)
 {
-    rig.processor().soloBand = 5;
+    rig.processor().setSoloBandOnMessageThread(5);
     rig.panel.reset();
-    EXPECT_EQ(rig.processor().soloBand.load(), -1);
+    EXPECT_EQ(rig.processor().getSoloBand(), -1);
 }
 
 TEST_F(MixPanelTest, TheCubeIconSpinsForTwentyOneTicksAndRerollsOnceHalfway)

@@ -1,6 +1,7 @@
 #include "presets/builtin/BuiltinPresets.h"
 #include "support/CubeMoves.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorProbe.h"
 #include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ StepPattern steps(const QuorvaneProcessor& p)
 {
     StepPattern s{};
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = p.sequence[i].load();
+        s[i] = p.getStep(i);
     return s;
 }
 
@@ -60,9 +61,9 @@ TEST(BuiltinPresetApply, RestoringADrumGroupPresetsNameSetsTheDrumFlag)
     };
     for (const auto& c : cases)
     {
-        p.drumPreset.store(!c.drums);
+        test::ProcessorProbe::drumPreset(p).store(!c.drums);
         test::restoreState(p, stateNaming(c.name));
-        EXPECT_EQ(p.drumPreset.load(), c.drums) << c.name;
+        EXPECT_EQ(p.isDrumPreset(), c.drums) << c.name;
         EXPECT_EQ(p.getPresetName(), c.name);
     }
 }
@@ -71,7 +72,7 @@ TEST(BuiltinPresetApply, CubieTapeRebuildsItsCubeAndLeavesTheSteps)
 {
     ProcessorHarness h;
     auto& p = *h.processor;
-    p.sequence[3].store(9);
+    p.setStepOnMessageThread(3, 9);
     h.set("seqRun", 1);
     const auto before = steps(p);
     p.applyPreset(builtin("Cubie Tape"));
@@ -81,7 +82,7 @@ TEST(BuiltinPresetApply, CubieTapeRebuildsItsCubeAndLeavesTheSteps)
     EXPECT_FLOAT_EQ(h.get("fxMode"), 0);
     EXPECT_FLOAT_EQ(h.get("seqRun"), 0);
     EXPECT_EQ(steps(p), before);
-    EXPECT_FALSE(p.drumPreset.load());
+    EXPECT_FALSE(p.isDrumPreset());
 }
 
 TEST(BuiltinPresetApply, MovesByItselfStartsItsPattern)
@@ -102,7 +103,7 @@ TEST(BuiltinPresetApply, MovesByItselfStartsItsPattern)
     // Pattern 14 holds "R2", played as a single R.
     p.applyPreset(builtin("T-Perm Dub"));
     ASSERT_EQ(builtin("T-Perm Dub").seq, "R . U R' . U' . R' F . R2 . U' . . .");
-    EXPECT_EQ(p.sequence[10].load(), 0);
+    EXPECT_EQ(p.getStep(10), 0);
 }
 
 TEST(BuiltinPresetApply, VocalChainRowsTurnNoCube)
@@ -110,8 +111,8 @@ TEST(BuiltinPresetApply, VocalChainRowsTurnNoCube)
     ProcessorHarness h;
     auto& p = *h.processor;
     p.applyPreset(builtin("Smacked Axis"));
-    ASSERT_TRUE(p.drumPreset.load());
-    p.sequence[5].store(2);
+    ASSERT_TRUE(p.isDrumPreset());
+    p.setStepOnMessageThread(5, 2);
     const auto before = steps(p);
     const auto& row = builtin("Melodic Trap Adlib");
     p.applyPreset(row);
@@ -121,7 +122,7 @@ TEST(BuiltinPresetApply, VocalChainRowsTurnNoCube)
     EXPECT_FLOAT_EQ(h.get("seqRun"), 0);
     EXPECT_EQ(steps(p), before);
     EXPECT_EQ(p.getVoxString(), row.vox);
-    EXPECT_FALSE(p.drumPreset.load());
+    EXPECT_FALSE(p.isDrumPreset());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/services/ServicesTestFixture.h"
-#include "presets/packs/CubeImageCache.h"
 #include "presets/packs/PackCatalogue.h"
+#include "presets/ui/CubeImageCache.h"
 #include "presets/ui/PackStore.h"
 #include "support/UsageEvents.h"
 

@@ -1,6 +1,6 @@
 #include "PackStoreFixture.h"
 
-#include "presets/packs/StoreDrawing.h"
+#include "presets/ui/StoreDrawing.h"
 #include "services/ServiceLifetime.h"
 
 namespace quorvane::test

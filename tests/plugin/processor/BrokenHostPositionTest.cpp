@@ -28,7 +28,7 @@ TEST(BrokenHostPosition, EveryModeRendersOnTheOwnCounter)
             h.set("seqRun", 1);
             h.set("seqRate", 2);
             for (int i = 0; i < 16; ++i)
-                h.processor->sequence[(size_t)i].store(i % 18);
+                h.processor->setStepOnMessageThread(i, i % 18);
             ProcessorCommand shuffle;
             shuffle.type = ProcessorCommand::shuffle;
             h.processor->pushCommand(shuffle);
@@ -48,7 +48,7 @@ TEST(BrokenHostPosition, EveryModeRendersOnTheOwnCounter)
                                      }
                                  });
             EXPECT_TRUE(finite);
-            EXPECT_LT(std::abs(h.processor->hostPpq.load()), 10.0);
+            EXPECT_LT(std::abs(h.processor->getHostPpq()), 10.0);
         }
 }
 

@@ -88,12 +88,12 @@ std::vector<HopRecord> listen(double rate, const std::vector<float>& music)
             auto& feed = p.getKeyFeed();
             int s1, n1, s2, n2;
             feed.prepareToRead(KeyDetectorState::hopSize, s1, n1, s2, n2);
-            pushKeySamples(p.keyDetector, feed.getSamples(), s1, n1);
-            pushKeySamples(p.keyDetector, feed.getSamples(), s2, n2);
-            analyseKeyHop(p.keyDetector, feed.getFeedRate());
+            pushKeySamples(p.getKeyDetectorOnMessageThread(), feed.getSamples(), s1, n1);
+            pushKeySamples(p.getKeyDetectorOnMessageThread(), feed.getSamples(), s2, n2);
+            analyseKeyHop(p.getKeyDetectorOnMessageThread(), feed.getFeedRate());
             feed.finishedRead(n1 + n2);
-            hops.push_back(
-                {p.keyDetector.detectedKey.load(), p.keyDetector.analysedSeconds, p.keyDetector.chroma});
+            hops.push_back({p.getDetectedKey(), p.getKeyDetectorOnMessageThread().analysedSeconds,
+                            p.getKeyDetectorOnMessageThread().chroma});
         }
     }
     return hops;

@@ -132,7 +132,7 @@ TEST(ProcessorFrame, HostTempoOutsideTheOpenRangeFallsBackTo120)
         juce::AudioBuffer<float> block(2, 256);
         block.clear();
         h.process(block);
-        EXPECT_DOUBLE_EQ(h.processor->hostBpm.load(), c.expected);
+        EXPECT_DOUBLE_EQ(h.processor->getHostBpm(), c.expected);
     }
 }
 
@@ -148,18 +148,18 @@ TEST(ProcessorFrame, OwnBeatCounterRunsWhileTheHostIsStopped)
     for (int i = 0; i < 3; ++i)
     {
         h.process(block);
-        EXPECT_NEAR(h.processor->hostPpq.load(), i * 0.02, 1e-12); // 480 samples at 120 BPM = 0.02 beats
-        EXPECT_FALSE(h.processor->hostPlaying.load());
+        EXPECT_NEAR(h.processor->getHostPpq(), i * 0.02, 1e-12); // 480 samples at 120 BPM = 0.02 beats
+        EXPECT_FALSE(h.processor->isHostPlaying());
     }
 
     h.playHead.playing = true; // pressing play jumps to the host's position
     h.process(block);
-    EXPECT_DOUBLE_EQ(h.processor->hostPpq.load(), 64.0);
-    EXPECT_TRUE(h.processor->hostPlaying.load());
+    EXPECT_DOUBLE_EQ(h.processor->getHostPpq(), 64.0);
+    EXPECT_TRUE(h.processor->isHostPlaying());
 
     h.playHead.playing = false; // stopping again runs on from where the host was
     h.process(block);
-    EXPECT_NEAR(h.processor->hostPpq.load(), 64.02, 1e-9);
+    EXPECT_NEAR(h.processor->getHostPpq(), 64.02, 1e-9);
 }
 
 TEST(ProcessorFrame, PlayHeadWithoutBeatPositionKeepsTheOwnCounter)
@@ -171,13 +171,13 @@ TEST(ProcessorFrame, PlayHeadWithoutBeatPositionKeepsTheOwnCounter)
     block.clear();
     h.process(block);
     h.process(block);
-    EXPECT_NEAR(h.processor->hostPpq.load(), 0.02, 1e-12);
-    EXPECT_TRUE(h.processor->hostPlaying.load());
+    EXPECT_NEAR(h.processor->getHostPpq(), 0.02, 1e-12);
+    EXPECT_TRUE(h.processor->isHostPlaying());
 
     h.playHead.answers = false; // a play head with no position at all
     h.process(block);
-    EXPECT_FALSE(h.processor->hostPlaying.load());
-    EXPECT_NEAR(h.processor->hostPpq.load(), 0.04, 1e-12);
+    EXPECT_FALSE(h.processor->isHostPlaying());
+    EXPECT_NEAR(h.processor->getHostPpq(), 0.04, 1e-12);
 }
 
 TEST(ProcessorFrame, NonFiniteHostPositionIsIgnored)
@@ -191,11 +191,11 @@ TEST(ProcessorFrame, NonFiniteHostPositionIsIgnored)
         block.clear();
         h.process(block);
         h.process(block);
-        EXPECT_NEAR(h.processor->hostPpq.load(), 0.02, 1e-12);
+        EXPECT_NEAR(h.processor->getHostPpq(), 0.02, 1e-12);
 
         h.playHead.playing = false; // the own counter runs on from a finite place
         h.process(block);
-        EXPECT_NEAR(h.processor->hostPpq.load(), 0.04, 1e-12);
+        EXPECT_NEAR(h.processor->getHostPpq(), 0.04, 1e-12);
     }
 }
 
@@ -207,8 +207,8 @@ TEST(ProcessorFrame, NoPlayHeadRunsAtTheTempoParameter)
     block.clear();
     h.process(block);
     h.process(block);
-    EXPECT_DOUBLE_EQ(h.processor->hostBpm.load(), 140.0);
-    EXPECT_NEAR(h.processor->hostPpq.load(), 480.0 / 48000.0 * 140.0 / 60.0, 1e-12);
+    EXPECT_DOUBLE_EQ(h.processor->getHostBpm(), 140.0);
+    EXPECT_NEAR(h.processor->getHostPpq(), 480.0 / 48000.0 * 140.0 / 60.0, 1e-12);
 }
 
 TEST(ProcessorFrame, SoftClipBendsOnlyAboveTheKnee)
@@ -243,10 +243,10 @@ TEST(ProcessorFrame, ClearsExtraOutputChannelsAndLeavesEmptyBlocksAlone)
     h.process(empty);
     EXPECT_EQ(empty.getNumSamples(), 0);
 
-    const auto before = h.processor->lastProcessBlockMs.load();
+    const auto before = h.processor->getLastProcessBlockMs();
     juce::AudioBuffer<float> none(0, 64);
     h.process(none);
-    EXPECT_GE(h.processor->lastProcessBlockMs.load(), before);
+    EXPECT_GE(h.processor->getLastProcessBlockMs(), before);
 }
 
 TEST(ProcessorFrame, NonFiniteInputSamplesBecomeSilence)
@@ -281,7 +281,7 @@ TEST(ProcessorFrame, ZeroSampleRatePreparesEveryUnitAt44100)
     h.process(block);
     h.process(block);
     EXPECT_TRUE(test::allFinite(block));
-    EXPECT_NEAR(h.processor->hostPpq.load(), 441.0 / 44100.0 * 140.0 / 60.0, 1e-12);
+    EXPECT_NEAR(h.processor->getHostPpq(), 441.0 / 44100.0 * 140.0 / 60.0, 1e-12);
 }
 
 // Rates from 8 kHz to 384 kHz are taken as they are; anything else prepares at 44.1 kHz like no rate at all.
@@ -304,7 +304,7 @@ TEST(ProcessorFrame, SampleRatesOutsideTheSupportedRangeFallBackTo44100)
     for (const auto& c : cases)
     {
         h.processor->prepareToPlay(c.offered, 256);
-        EXPECT_EQ(h.processor->currentSampleRate.load(), c.prepared) << c.offered;
+        EXPECT_EQ(h.processor->getCurrentSampleRate(), c.prepared) << c.offered;
         test::fillSine(block, 440.0, c.prepared, 0.5f);
         h.process(block);
         EXPECT_TRUE(test::allFinite(block)) << c.offered;

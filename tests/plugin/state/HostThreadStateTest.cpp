@@ -48,7 +48,7 @@ TEST(HostThreadState, SavesRestoresAndAppliesBesideTheEditorsReads)
         (void)p.getPresetName();
         (void)p.getVoxNotes();
         (void)p.readSnapshot();
-        p.uiScale = 1.25f;
+        p.setUiScale(1.25f);
         std::this_thread::yield();
     }
     host.join();

@@ -53,7 +53,7 @@ TEST(HostileState, RefusedQuicklyAndThePreviousStateKept)
     h.set("mix", 40);
     const auto before = test::saveState(p);
     const auto good = textOf(before);
-    const int serial = p.stateSerial.load();
+    const int serial = p.getStateSerial();
 
     const std::string markers[] = {"preset=\"", "vox=\"", "moves=\"", "id=\"mix\" value=\""};
     std::vector<std::pair<std::string, juce::MemoryBlock>> hostile = {
@@ -77,7 +77,7 @@ TEST(HostileState, RefusedQuicklyAndThePreviousStateKept)
     {
         SCOPED_TRACE(what);
         test::finishesWithin(std::chrono::seconds(5), what.c_str(), [&] { test::restoreState(p, block); });
-        EXPECT_EQ(p.stateSerial.load(), serial);
+        EXPECT_EQ(p.getStateSerial(), serial);
         EXPECT_EQ(test::saveState(p), before);
     }
 
@@ -85,7 +85,7 @@ TEST(HostileState, RefusedQuicklyAndThePreviousStateKept)
     {
         SCOPED_TRACE(marker);
         test::restoreState(p, blockOfText(spliced(good, marker, "1")));
-        EXPECT_GT(p.stateSerial.load(), serial);
+        EXPECT_GT(p.getStateSerial(), serial);
         test::restoreState(p, before);
     }
 }

@@ -31,7 +31,7 @@ void sixteenthsAt(ProcessorHarness& h, double bpm)
     h.set("seqRun", 1);
     h.set("seqRate", 2);
     for (size_t i = 0; i < 16; ++i)
-        h.processor->sequence[i].store((int)(i % 12)); // a twist on every step
+        h.processor->setStepOnMessageThread(i, (int)(i % 12)); // a twist on every step
 }
 
 int drainEvents(QuorvaneProcessor& p)

@@ -111,7 +111,7 @@ TEST(PluginState, EverythingComesBackInAFreshInstance)
     preset.vox = "tune=0;speed=20";
     p.applyPreset(preset);
     p.setVoxNotes({{2.0, 2.5, 62.0f, 0.5f}, {1.5, 2.25, 60.0f, -1.0f}});
-    p.uiScale = 1.25f;
+    p.setUiScale(1.25f);
     a.set("out", -4.5);
     a.set("b7Hz", 333.3);
     a.set("b7On", 1);
@@ -144,15 +144,15 @@ TEST(PluginState, EverythingComesBackInAFreshInstance)
               test::stickerText(test::cubeFromMoves("0 4 1 13 6 17")));
     EXPECT_EQ(q.readSnapshot().historyLength, 6);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(q.sequence[(size_t)i].load(),
+        EXPECT_EQ(q.getStep(i),
                   (StepPattern{0, -1, 5, -1, 17, 18, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1})[(size_t)i]);
     EXPECT_EQ(q.getPresetName(), "SAVED ONE");
     EXPECT_EQ(q.getVoxString(), "tune=0;speed=20");
     ASSERT_EQ(q.getVoxNotes().size(), 2u);
     EXPECT_DOUBLE_EQ(q.getVoxNotes()[0].start, 1.5); // sorted by start
     EXPECT_FLOAT_EQ(q.getVoxNotes()[1].edit, 0.5f);
-    EXPECT_FLOAT_EQ(q.uiScale, 1.25f);
-    EXPECT_EQ(q.engineVersion.load(), 2);
+    EXPECT_FLOAT_EQ(q.getUiScale(), 1.25f);
+    EXPECT_EQ(q.getEngineVersion(), 2);
     EXPECT_FLOAT_EQ(b.get("intensity"), 61.0f);
     EXPECT_FLOAT_EQ(b.get("fxMode"), 7.0f);
     EXPECT_FLOAT_EQ(b.get("out"), -4.5f);
@@ -186,13 +186,13 @@ TEST(PluginState, MovesRebuildTheCubeWithoutTwistEvents)
 {
     ProcessorHarness h;
     auto& p = *h.processor;
-    const int serial = p.stateSerial.load();
+    const int serial = p.getStateSerial();
     const int moveCount = p.readSnapshot().moveCount;
     test::restoreState(p, editedState({{"moves", "0 4 1"}}));
     EXPECT_EQ(test::stickerText(p.readSnapshot().cube), test::stickerText(test::cubeFromMoves("0 4 1")));
     EXPECT_EQ(p.readSnapshot().historyLength, 3);
     EXPECT_EQ(p.readSnapshot().moveCount, moveCount + 1);
-    EXPECT_EQ(p.stateSerial.load(), serial + 1);
+    EXPECT_EQ(p.getStateSerial(), serial + 1);
     TwistEvent events[QuorvaneProcessor::maxTwistEventsPerPop];
     EXPECT_EQ(p.popTwistEvents(events), 0);
     EXPECT_EQ(attribute(test::saveState(p), "moves"), "0 4 1");
@@ -206,16 +206,16 @@ TEST(PluginState, StepsComeFromSeqOrRest)
 {
     ProcessorHarness h;
     auto& p = *h.processor;
-    for (auto& step : p.sequence)
-        step.store(3);
+    for (int i = 0; i < QuorvaneProcessor::numSteps; ++i)
+        p.setStepOnMessageThread(i, 3);
     test::restoreState(p, editedState({{"seq", nullptr}}));
-    for (const auto& step : p.sequence)
-        EXPECT_EQ(step.load(), -1);
+    for (int i = 0; i < QuorvaneProcessor::numSteps; ++i)
+        EXPECT_EQ(p.getStep(i), -1);
 
     test::restoreState(p, editedState({{"seq", "5 -1"}}));
-    EXPECT_EQ(p.sequence[0].load(), 5);
+    EXPECT_EQ(p.getStep(0), 5);
     for (int i = 1; i < 16; ++i)
-        EXPECT_EQ(p.sequence[(size_t)i].load(), -1);
+        EXPECT_EQ(p.getStep(i), -1);
 }
 
 TEST(PluginState, EngineVersionComesFromTheStateAndOldStatesStayOld)
@@ -223,10 +223,10 @@ TEST(PluginState, EngineVersionComesFromTheStateAndOldStatesStayOld)
     ProcessorHarness h;
     auto& p = *h.processor;
     test::restoreState(p, editedState({{"engine", nullptr}}));
-    EXPECT_EQ(p.engineVersion.load(), 1);
+    EXPECT_EQ(p.getEngineVersion(), 1);
     EXPECT_EQ(attribute(test::saveState(p), "engine"), "1");
     test::restoreState(p, editedState({{"engine", "2"}}));
-    EXPECT_EQ(p.engineVersion.load(), 2);
+    EXPECT_EQ(p.getEngineVersion(), 2);
 }
 
 TEST(PluginState, PresetNameIsRestoredAndUnknownNamesAreNoDrumPreset)
@@ -236,10 +236,10 @@ TEST(PluginState, PresetNameIsRestoredAndUnknownNamesAreNoDrumPreset)
     PresetData drums;
     drums.category = "MAKE IT PUNCH";
     p.applyPreset(drums);
-    ASSERT_TRUE(p.drumPreset.load());
+    ASSERT_TRUE(p.isDrumPreset());
     test::restoreState(p, editedState({{"preset", "NOT A BUILT-IN"}}));
     EXPECT_EQ(p.getPresetName(), "NOT A BUILT-IN");
-    EXPECT_FALSE(p.drumPreset.load());
+    EXPECT_FALSE(p.isDrumPreset());
     test::restoreState(p, editedState({{"preset", nullptr}}));
     EXPECT_EQ(p.getPresetName(), "INIT");
 }
@@ -267,13 +267,13 @@ TEST(PluginState, UiScaleIsKeptOnlyWhenItIsANumber)
 {
     ProcessorHarness h;
     auto& p = *h.processor;
-    p.uiScale = 0.8f;
+    p.setUiScale(0.8f);
     test::restoreState(p, editedState({{"uiScale", "1.5"}}));
-    EXPECT_FLOAT_EQ(p.uiScale, 1.5f);
+    EXPECT_FLOAT_EQ(p.getUiScale(), 1.5f);
     test::restoreState(p, editedState({}));
-    EXPECT_FLOAT_EQ(p.uiScale, 1.5f); // absent: unchanged
+    EXPECT_FLOAT_EQ(p.getUiScale(), 1.5f); // absent: unchanged
     test::restoreState(p, editedState({{"uiScale", "nan"}}));
-    EXPECT_FLOAT_EQ(p.uiScale, 1.5f);
+    EXPECT_FLOAT_EQ(p.getUiScale(), 1.5f);
 }
 
 TEST(PluginState, LoopTempoAndBarsThatAreNoPositiveNumbersTakeTheDefaults)
@@ -428,7 +428,7 @@ TEST(PluginState, ForeignOrBrokenBlocksChangeNothing)
     p.applyPreset(preset);
     h.set("mix", 40);
     const auto before = test::saveState(p);
-    const int serial = p.stateSerial.load();
+    const int serial = p.getStateSerial();
 
     auto makeBlock = [](const char* magic, uint32_t length, const juce::String& text)
     {
@@ -452,13 +452,13 @@ TEST(PluginState, ForeignOrBrokenBlocksChangeNothing)
     for (const auto& block : blocks)
     {
         test::restoreState(p, block);
-        EXPECT_EQ(p.stateSerial.load(), serial);
+        EXPECT_EQ(p.getStateSerial(), serial);
         EXPECT_EQ(test::saveState(p), before);
     }
 
     // A length past the end takes what is there.
     test::restoreState(p, makeBlock("VC2!", 0xFFFFFFF0u, ours));
-    EXPECT_EQ(p.stateSerial.load(), serial + 1);
+    EXPECT_EQ(p.getStateSerial(), serial + 1);
     EXPECT_EQ(p.readSnapshot().historyLength, 3);
 }
 

@@ -15,7 +15,7 @@ StepPattern steps(const QuorvaneProcessor& p)
 {
     StepPattern s{};
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = p.sequence[i].load();
+        s[i] = p.getStep(i);
     return s;
 }
 
@@ -51,7 +51,7 @@ TEST(PresetApplication, RebuildsTheCubeFromSolvedAndSetsFiveParameters)
     preset.fxMode = 5;
     preset.seqRun = true;
     preset.seqRate = 2;
-    const int serial = p.stateSerial.load();
+    const int serial = p.getStateSerial();
     const int moveCount = p.readSnapshot().moveCount;
     p.applyPreset(preset);
     p.removeListener(&spy);
@@ -60,7 +60,7 @@ TEST(PresetApplication, RebuildsTheCubeFromSolvedAndSetsFiveParameters)
     EXPECT_EQ(test::stickerText(snap.cube), test::stickerText(test::cubeFromMoves("0 4 1")));
     EXPECT_EQ(snap.historyLength, 3);
     EXPECT_EQ(snap.moveCount, moveCount + 1);
-    EXPECT_EQ(p.stateSerial.load(), serial + 1);
+    EXPECT_EQ(p.getStateSerial(), serial + 1);
     EXPECT_EQ(p.getPresetName(), "R U R'");
     EXPECT_TRUE(p.isLoadAnimationPending());
     std::vector<Twist> before, after;
@@ -106,7 +106,7 @@ TEST(PresetApplication, PatternsFillTheStepsAndAnEmptyPatternKeepsThem)
     expected[3] = 4;
     EXPECT_EQ(steps(p), expected);
 
-    p.sequence[9].store(7); // the user's edit
+    p.setStepOnMessageThread(9, 7); // the user's edit
     preset.seq = "";
     p.applyPreset(preset);
     expected[9] = 7;
@@ -120,20 +120,20 @@ TEST(PresetApplication, DrumGroupPresetsTurnConditioningOffUntilAnotherGroupOrAR
     PresetData preset;
     preset.category = "MAKE IT PUNCH";
     p.applyPreset(preset);
-    EXPECT_TRUE(p.drumPreset.load());
+    EXPECT_TRUE(p.isDrumPreset());
     preset.category = "THROW ON HATS";
     p.applyPreset(preset);
-    EXPECT_TRUE(p.drumPreset.load());
+    EXPECT_TRUE(p.isDrumPreset());
     preset.category = "ECHO THROWS";
     p.applyPreset(preset);
-    EXPECT_FALSE(p.drumPreset.load());
+    EXPECT_FALSE(p.isDrumPreset());
 
     preset.category = "MAKE IT PUMP";
     p.applyPreset(preset);
     juce::MemoryBlock state;
     p.getStateInformation(state);
     p.setStateInformation(state.getData(), (int)state.getSize()); // no built-in of that name
-    EXPECT_FALSE(p.drumPreset.load());
+    EXPECT_FALSE(p.isDrumPreset());
 }
 
 TEST(PresetApplication, VocalAndRackStringsApplyOnlyWhenTheyCount)

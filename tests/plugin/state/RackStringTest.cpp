@@ -98,7 +98,7 @@ TEST(RackStringParameters, SettingsSnapshotFollowsTheParameters)
     h.set("b24On", 1);
     h.set("b24Slope", 6);
     h.set("b3Thr", -12.5);
-    h.processor->soloBand.store(5);
+    h.processor->setSoloBandOnMessageThread(5);
     const auto s = h.processor->getRackSettings();
     EXPECT_TRUE(s.rackOn);
     EXPECT_EQ(s.compType, 2);

@@ -30,7 +30,7 @@ Run play(ProcessorHarness& h, int blocks, int blockSize = 512)
     {
         buffer.clear();
         h.process(buffer);
-        run.stepPerBlock.push_back(h.processor->currentStep.load());
+        run.stepPerBlock.push_back(h.processor->getCurrentStep());
         TwistEvent events[QuorvaneProcessor::maxTwistEventsPerPop];
         const int n = h.processor->popTwistEvents(events);
         run.events.insert(run.events.end(), events, events + n);
@@ -42,7 +42,7 @@ void fillSteps(QuorvaneProcessor& p, std::initializer_list<int> codes)
 {
     size_t i = 0;
     for (int code : codes)
-        p.sequence[i++].store(code);
+        p.setStepOnMessageThread(i++, code);
 }
 
 ProcessorHarness* playingHost(ProcessorHarness& h, double ppq, double bpm, int rate)
@@ -59,8 +59,8 @@ TEST(Sequencer, SixteenthsAt120FireEveryTenthOrEleventhBlockFromStepZero)
 {
     ProcessorHarness h(44100.0, 512);
     playingHost(h, 0.0, 120.0, 2);
-    for (auto& step : h.processor->sequence)
-        step.store(2); // U on every step
+    for (int i = 0; i < QuorvaneProcessor::numSteps; ++i)
+        h.processor->setStepOnMessageThread(i, 2); // U on every step
     const auto run = play(h, 200);
     EXPECT_EQ(run.stepPerBlock[0], 0);
     std::vector<int> firingBlocks;
@@ -187,7 +187,7 @@ TEST(Sequencer, ACountInFiresEachStepOnceAndEndsOnTheCubeOfTheSameStepsFromBeatZ
             EXPECT_EQ(fromZeroTwists, (size_t)steps) << where;
             EXPECT_TRUE(countIn->processor->readSnapshot().cube == fromZero->processor->readSnapshot().cube)
                 << where;
-            EXPECT_EQ(countIn->processor->currentStep.load(), 15) << where;
+            EXPECT_EQ(countIn->processor->getCurrentStep(), 15) << where;
         }
 }
 
@@ -195,8 +195,8 @@ TEST(Sequencer, FiringStepsAllocatesNothing)
 {
     ProcessorHarness h(48000.0, 64);
     playingHost(h, 0.0, 999.0, 2);
-    for (auto& step : h.processor->sequence)
-        step.store(5);
+    for (int i = 0; i < QuorvaneProcessor::numSteps; ++i)
+        h.processor->setStepOnMessageThread(i, 5);
     juce::AudioBuffer<float> buffer(2, 64);
     buffer.clear();
     h.process(buffer); // first block outside the guard

@@ -7,6 +7,7 @@
 #include "services/BackgroundRequests.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
+#include "support/EditorWindow.h"
 #include "support/MessagePump.h"
 #include "support/PaintedText.h"
 #include "support/ProcessorHarness.h"
@@ -88,12 +89,7 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs a display";
-        settings::settingsFile().getParentDirectory().deleteRecursively();
-        usage::releaseState();
-        releaseCurrentPresetStamp();
-        applyThemePalette(0);
-        settings::set("tour_done", "1");
-        h.processor->uiScale = 1.0f;
+        resetForEditorWindow(*h.processor);
 
         // The desktop named by the user's folder list (an existing folder), with a blank in its name.
         ASSERT_TRUE(videos().getParentDirectory().createDirectory());
@@ -145,14 +141,7 @@ protected:
     // processor's output is kept from here on.
     VideoPanel& open()
     {
-        std::unique_ptr<juce::AudioProcessorEditor> made(h.processor->createEditor());
-        editor.reset(dynamic_cast<QuorvaneEditor*>(made.release()));
-        editor->addToDesktop(0);
-        editor->setVisible(true);
-        editor->toFront(true);
-        pumpMessagesUntil([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); },
-                          5000);
-        pumpMessagesFor(40);
+        editor = openEditorWindow(*h.processor);
         driver = std::make_unique<WindowDriver>(*editor);
         driver->click(editor->videoButton);
         EXPECT_NE(editor->videoPanel, nullptr);

@@ -1,4 +1,5 @@
 #include "support/AllocationGuard.h"
+#include "support/MonoPlayback.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorProbe.h"
 #include "support/Signals.h"
@@ -15,29 +16,14 @@ namespace quorvane
 namespace
 {
 
+using test::minorKeyVoice;
+using test::playMono;
 using test::ProcessorHarness;
 using test::SungNote;
 using test::SungVoice;
 
 constexpr double rate = 48000.0;
 constexpr const char* fullCorrection = "tune=1;speed=0;human=0;flex=0;vib=0;amount=1;trans=30";
-
-// Feeds a mono signal through processBlock in blocks, both channels; returns the left output.
-std::vector<float> play(ProcessorHarness& h, const std::vector<float>& input, int block = 512)
-{
-    std::vector<float> out(input.size());
-    juce::AudioBuffer<float> buffer(2, block);
-    for (size_t offset = 0; offset < input.size(); offset += (size_t)block)
-    {
-        const int n = (int)std::min((size_t)block, input.size() - offset);
-        juce::AudioBuffer<float> chunk(buffer.getArrayOfWritePointers(), 2, 0, n);
-        for (int ch = 0; ch < 2; ++ch)
-            std::copy_n(input.data() + offset, n, chunk.getWritePointer(ch));
-        h.process(chunk);
-        std::copy_n(chunk.getReadPointer(0), n, out.data() + offset);
-    }
-    return out;
-}
 
 ProcessorHarness& vocal(ProcessorHarness& h, const juce::String& chain)
 {
@@ -55,17 +41,8 @@ const vox::VoxEngine& engineOf(const ProcessorHarness& h)
 // A phrase whose note lengths follow the A-minor key profile, then a held 61.4.
 SungVoice aMinorPhraseThen(double tone, double& toneStart)
 {
-    SungVoice v;
-    double total = 0.0;
-    for (const double w : vox::minorKeyProfile)
-        total += w;
-    double t = 0.05;
-    for (int j = 0; j < 12; ++j)
-    {
-        const double length = 4.0 * vox::minorKeyProfile[j] / total;
-        v.notes.push_back({t, t + length - 0.03, 57.0 + j});
-        t += length;
-    }
+    double t = 0.0;
+    SungVoice v = minorKeyVoice(57.0, 4.0, t);
     toneStart = t + 0.1;
     v.notes.push_back({toneStart, toneStart + 1.2, tone});
     return v;
@@ -89,10 +66,10 @@ TEST(VocalChainProcessor, FollowsTheDetectedKeyOnlyOnANewEngineState)
         const auto voice = aMinorPhraseThen(61.4, toneStart);
         const auto input = voice.render(rate, toneStart + 1.3);
         const auto split = (size_t)(toneStart * rate) / 512 * 512;
-        auto out = play(h, std::vector<float>(input.begin(), input.begin() + (long)split));
+        auto out = playMono(h, std::vector<float>(input.begin(), input.begin() + (long)split));
         EXPECT_EQ(engineOf(h).tuner.detectedKey.load(), oldState ? -1 : 9);
         EXPECT_EQ(engineOf(h).tuner.detectedScale.load(), 1);
-        const auto rest = play(h, std::vector<float>(input.begin() + (long)split, input.end()));
+        const auto rest = playMono(h, std::vector<float>(input.begin() + (long)split, input.end()));
         out.insert(out.end(), rest.begin(), rest.end());
         const double expected = oldState ? 61.0 : 62.0;
         const int start = (int)((toneStart + 0.3) * rate);
@@ -112,7 +89,7 @@ TEST(VocalChainProcessor, EditsShiftTheirStretchOnlyWhilePlayingAndHistoryGrowsO
         h.playHead.playing = playing;
         vocal(h, juce::String(fullCorrection) + ";key=-1;auto=0");
         h.processor->setVoxNotes({{4.0, 8.0, 57.0f, 2.0f}}); // beats 4 to 8 at 120 BPM: 2 s to 4 s
-        const auto out = play(h, input);
+        const auto out = playMono(h, input);
         const auto pitchAt = [&](double seconds)
         { return test::measurePitch(out.data(), (int)(seconds * rate), 8192, rate, 58.0, 250.0); };
         EXPECT_NEAR(pitchAt(1.0), 57.0, 0.05);
@@ -135,7 +112,7 @@ TEST(VocalChainProcessor, CaptureMakesThreeNotesOfAPlayedPhraseAndKeepsEdits)
     h.processor->setVoxNotes({{1.0, 2.0, 57.0f, 1.5f}, {20.0, 21.0, 50.0f, -1.0f}});
     SungVoice v; // beats [1, 2), [2.5, 3.5), [4, 5.5) at 120 BPM
     v.notes = {{0.5, 1.0, 57.0}, {1.25, 1.75, 60.0}, {2.0, 2.75, 64.0}};
-    play(h, v.render(rate, 3.2));
+    playMono(h, v.render(rate, 3.2));
 
     h.processor->captureVoxNotes();
     const auto& notes = h.processor->getVoxNotes();
@@ -181,12 +158,12 @@ TEST(VocalChainProcessor, HoldingDryFreezesTheEngine)
     SungVoice v;
     v.notes = {{0.0, 1.0, 60.0}};
     const auto input = v.render(rate, 1.0);
-    play(h, input);
+    playMono(h, input);
     const auto& engine = engineOf(h);
     const auto clock = engine.sampleClock;
     const auto analyses = engine.tuner.liveCount.load();
     h.set("dry", 1);
-    const auto out = play(h, input);
+    const auto out = playMono(h, input);
     EXPECT_EQ(engine.sampleClock, clock);
     EXPECT_EQ(engine.tuner.liveCount.load(), analyses);
     for (size_t i = 0; i < input.size(); i += 97)

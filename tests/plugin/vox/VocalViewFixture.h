@@ -6,7 +6,9 @@
 #include "presets/model/TasteLists.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
+#include "support/EditorWindow.h"
 #include "support/MessagePump.h"
+#include "support/MonoPlayback.h"
 #include "support/ProcessorHarness.h"
 #include "support/SungVoice.h"
 #include "support/TemporaryHome.h"
@@ -33,12 +35,7 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs a display";
-        settings::settingsFile().getParentDirectory().deleteRecursively();
-        usage::releaseState();
-        releaseCurrentPresetStamp();
-        applyThemePalette(0);
-        settings::set("tour_done", "1");
-        h.processor->uiScale = 1.0f;
+        resetForEditorWindow(*h.processor);
         h.set("fxMode", 7);
     }
 
@@ -52,14 +49,7 @@ protected:
 
     VocalView& open()
     {
-        std::unique_ptr<juce::AudioProcessorEditor> made(h.processor->createEditor());
-        editor.reset(dynamic_cast<QuorvaneEditor*>(made.release()));
-        editor->addToDesktop(0);
-        editor->setVisible(true);
-        editor->toFront(true);
-        pumpMessagesUntil([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); },
-                          5000);
-        pumpMessagesFor(40);
+        editor = openEditorWindow(*h.processor);
         mouse = std::make_unique<WindowMouse>(*editor);
         return view();
     }
@@ -98,18 +88,7 @@ protected:
     // Feeds a mono signal through processBlock in blocks.
     std::vector<float> play(const std::vector<float>& input, int block = 512)
     {
-        std::vector<float> out(input.size());
-        juce::AudioBuffer<float> buffer(2, block);
-        for (size_t offset = 0; offset < input.size(); offset += (size_t)block)
-        {
-            const int n = (int)std::min((size_t)block, input.size() - offset);
-            juce::AudioBuffer<float> chunk(buffer.getArrayOfWritePointers(), 2, 0, n);
-            for (int ch = 0; ch < 2; ++ch)
-                std::copy_n(input.data() + offset, n, chunk.getWritePointer(ch));
-            h.process(chunk);
-            std::copy_n(chunk.getReadPointer(0), n, out.data() + offset);
-        }
-        return out;
+        return playMono(h, input, block);
     }
 
     // The editor's window as shown, saved to the artefact folder (QV_ARTEFACT_DIR).

@@ -76,7 +76,7 @@ TEST_F(VocalViewWindowTest, ButtonsReadAsTheirModeAndStateSay)
     tick();
     EXPECT_EQ(shown(v.tuneButton), utf8("\xe2\x97\x8f LIVE"));
     h.set("rackOn", 1);
-    h.processor->engineVersion = 2;
+    test::ProcessorProbe::engineVersion(*h.processor) = 2;
     setChain("tune=0;key=-1;auto=1");
     EXPECT_EQ(shown(v.tuneButton), juce::String("TUNE OFF"));
     EXPECT_EQ(shown(v.mixRackButton), utf8("MIX RACK \xe2\x97\x8f"));
@@ -96,7 +96,7 @@ TEST_F(VocalViewWindowTest, ButtonsReadAsTheirModeAndStateSay)
 
     // EDIT: the bars give way to the hint; CLEAR EDITS is faded without edits.
     click(v.editButton);
-    ASSERT_TRUE(h.processor->voxEditMode);
+    ASSERT_TRUE(h.processor->isVoxEditModeOnMessageThread());
     auto page = paintWithTexts(v);
     EXPECT_EQ(page.textIn(v.refreezeButton), utf8("\xe2\x9d\x84 RE-FREEZE"));
     EXPECT_EQ(page.textIn(v.tuneButton), utf8("\xe2\x97\x80 LIVE VIEW"));
@@ -154,7 +154,7 @@ TEST_F(VocalViewWindowTest, EmptyPlacesSayWhatToDo)
         bool playing;
         juce::String hint;
     };
-    h.processor->voxEditMode = true;
+    h.processor->setVoxEditModeOnMessageThread(true);
     for (const Case& c :
          {Case{"tune=1",
                {},
@@ -226,22 +226,13 @@ TEST_F(VocalViewWindowTest, KnobsShowTheirValuesInWordsAndADashWhenUnusable)
 TEST_F(VocalViewWindowTest, AutomaticKeyShowsTheDetectedKeyOnItsButtonAndChips)
 {
     auto& v = open();
-    h.processor->engineVersion = 2;
+    test::ProcessorProbe::engineVersion(*h.processor) = 2;
     setChain("tune=1;key=-1;scale=1;auto=1");
     EXPECT_EQ(paintWithTexts(v).textIn(v.autoKeyButton), "AUTO KEY");
 
     // Note lengths weighted like D minor.
-    SungVoice voice;
-    double total = 0.0;
-    for (const double w : vox::minorKeyProfile)
-        total += w;
-    double t = 0.05;
-    for (int j = 0; j < 12; ++j)
-    {
-        const double length = 6.0 * vox::minorKeyProfile[j] / total;
-        voice.notes.push_back({t, t + length - 0.03, 62.0 + j});
-        t += length;
-    }
+    double t = 0.0;
+    const auto voice = minorKeyVoice(62.0, 6.0, t);
     play(voice.render(rate, t));
     tick();
     const auto page = paintWithTexts(v);

@@ -169,14 +169,14 @@ TEST_F(VocalViewWindowTest, TheEditWindowFollowsThePlayPositionButNotRightAfterT
     h.processor->setVoxNotes({{0.0, 1.0, 60.0f, 0.0f}});
     click(v.editButton);
     const double frozenAt = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE(h.processor->voxEditMode);
+    ASSERT_TRUE(h.processor->isVoxEditModeOnMessageThread());
     ASSERT_EQ(v.getViewStart(), 0.0);
     const auto playAt = [&](double beat)
     {
         h.playHead.playing = true;
         h.playHead.ppq = beat;
         play(std::vector<float>(512, 0.0f));
-        return h.processor->hostPosition.load();
+        return h.processor->getHostPosition();
     };
 
     // Not within 3 s of the freeze.
@@ -211,7 +211,7 @@ TEST_F(VocalViewWindowTest, TheEditWindowFollowsThePlayPositionButNotRightAfterT
     pumpMessagesFor(3000);
     EXPECT_DOUBLE_EQ(v.getViewStart(), panned);
     mouse->release(inPlot);
-    EXPECT_TRUE(waitFor([&] { return v.getViewStart() == h.processor->hostPosition.load() - 0.8; }));
+    EXPECT_TRUE(waitFor([&] { return v.getViewStart() == h.processor->getHostPosition() - 0.8; }));
 }
 
 TEST_F(VocalViewWindowTest, TheMeterShowsItsReadingsOldestFirstAcrossTheWrap)

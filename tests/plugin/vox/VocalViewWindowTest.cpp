@@ -157,10 +157,10 @@ TEST_F(VocalViewWindowTest, LiveTuneBarsAndButtons)
     tick();
     EXPECT_EQ(sentValue("tune"), "0");
     click(v.editButton);
-    EXPECT_TRUE(h.processor->voxEditMode);
+    EXPECT_TRUE(h.processor->isVoxEditModeOnMessageThread());
     click(v.tuneButton);
     tick();
-    EXPECT_FALSE(h.processor->voxEditMode);
+    EXPECT_FALSE(h.processor->isVoxEditModeOnMessageThread());
     EXPECT_EQ(sentValue("tune"), "0");
 }
 
@@ -232,7 +232,7 @@ TEST_F(VocalViewWindowTest, KeyRowWritesKeyScaleAndAuto)
           Case{"tune=1;key=4;auto=0", 2, &VocalView::autoKeyButton, "tune=1;key=-1;auto=1"},
           Case{"tune=1;key=-1;auto=0", 1, &VocalView::autoKeyButton, "tune=1;key=-1;auto=1"}})
     {
-        h.processor->engineVersion = c.engine;
+        test::ProcessorProbe::engineVersion(*h.processor) = c.engine;
         setChain(c.chain);
         click(v.*c.button);
         tick();
@@ -242,7 +242,7 @@ TEST_F(VocalViewWindowTest, KeyRowWritesKeyScaleAndAuto)
     click(v.keyChips[9]);
     tick();
     EXPECT_EQ(sent(), "tune=1;key=9;scale=1");
-    h.processor->engineVersion = 2;
+    test::ProcessorProbe::engineVersion(*h.processor) = 2;
 }
 
 TEST_F(VocalViewWindowTest, DetectOnASungPhraseWritesItsKeyAndSilenceGivesNoVocal)
@@ -256,17 +256,8 @@ TEST_F(VocalViewWindowTest, DetectOnASungPhraseWritesItsKeyAndSilenceGivesNoVoca
     EXPECT_EQ(sent(), "tune=1;key=-1;scale=0;auto=1");
 
     // Note lengths weighted like A minor.
-    SungVoice voice;
-    double total = 0.0;
-    for (const double w : vox::minorKeyProfile)
-        total += w;
-    double t = 0.05;
-    for (int j = 0; j < 12; ++j)
-    {
-        const double length = 6.0 * vox::minorKeyProfile[j] / total;
-        voice.notes.push_back({t, t + length - 0.03, 57.0 + j});
-        t += length;
-    }
+    double t = 0.0;
+    const auto voice = minorKeyVoice(57.0, 6.0, t);
     click(v.detectButton);
     EXPECT_EQ(v.getKeyDetectState(), 1);
     play(voice.render(rate, t));
@@ -579,7 +570,7 @@ TEST_F(VocalViewWindowTest, DraggingANoteRetunesTheVoiceInsideIt)
     setChain("tune=1;speed=0;human=0;flex=0;vib=0;amount=1;trans=30;key=-1;auto=0");
     h.processor->setVoxNotes({{2.0, 4.0, 64.0f, 0.0f}});
     click(v.editButton); // FREEZE + EDIT: no history, the notes stay
-    ASSERT_TRUE(h.processor->voxEditMode);
+    ASSERT_TRUE(h.processor->isVoxEditModeOnMessageThread());
     EXPECT_EQ(v.getNoteCentre(), 64.0f);
     auto layout = v.pitchLayout();
     const juce::Point<float> on(layout.xOf(3.0), layout.yOf(64.0));
@@ -647,7 +638,7 @@ TEST_F(VocalViewWindowTest, FreezeAfterAStopAnchorsOnTheLastNoteEndingByTheStop)
     play(std::vector<float>(24000, 0.0f)); // to beat 13
     h.playHead.playing = false;
     play(std::vector<float>(96000, 0.0f)); // two seconds stopped: the own count runs on
-    EXPECT_NEAR(h.processor->hostPosition.load(), 13.0, 0.03);
+    EXPECT_NEAR(h.processor->getHostPosition(), 13.0, 0.03);
     click(v.editButton);
     ASSERT_EQ(h.processor->getVoxNotes().size(), 2u);
     EXPECT_DOUBLE_EQ(v.getViewStart(), 0.0); // anchored at the note ending 11; beat 17 would give 8
@@ -713,7 +704,7 @@ TEST_F(VocalViewWindowTest, ScreenshotsOfLiveAndEditInVectorAndSlate)
     h.playHead.playing = false;
     play(std::vector<float>(512, 0.0f));
     click(v.editButton);
-    ASSERT_TRUE(h.processor->voxEditMode);
+    ASSERT_TRUE(h.processor->isVoxEditModeOnMessageThread());
     const auto notes = h.processor->getVoxNotes();
     ASSERT_FALSE(notes.empty());
     const auto layout = v.pitchLayout();

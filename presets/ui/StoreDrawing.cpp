@@ -2,6 +2,7 @@
 
 #include "CubeImageCache.h"
 #include "services/EmbeddedResources.h"
+#include "services/LastInstanceReleases.h"
 
 #include <cmath>
 
@@ -22,8 +23,11 @@ const juce::Typeface::Ptr& storeTypeface()
     auto& face = typefaceHolder();
 
     if (face == nullptr)
+    {
         face = juce::Typeface::createSystemTypefaceFor(BinaryData::ChakraPetchBold_ttf,
                                                        (size_t)BinaryData::ChakraPetchBold_ttfSize);
+        services::releaseAtLastInstance(releaseStoreFont);
+    }
 
     return face;
 }

@@ -1,9 +1,10 @@
 #include "CubeImageCache.h"
 
 #include "CubePicture.h"
-#include "PackCatalogue.h"
+#include "presets/packs/PackCatalogue.h"
 #include "services/AtomicFileWrite.h"
 #include "services/InstallationConfig.h"
+#include "services/LastInstanceReleases.h"
 
 #include <juce_events/juce_events.h>
 
@@ -40,7 +41,10 @@ CacheState& state()
     auto& holder = stateHolder();
 
     if (holder == nullptr)
+    {
         holder = std::make_unique<CacheState>();
+        services::releaseAtLastInstance(releaseStoreArtworkCache);
+    }
 
     return *holder;
 }

@@ -1,9 +1,9 @@
 #include "core/services/ServicesTestFixture.h"
 
-#include "presets/packs/CubeImageCache.h"
-#include "presets/packs/CubePicture.h"
 #include "presets/packs/PackCatalogue.h"
-#include "presets/packs/StoreDrawing.h"
+#include "presets/ui/CubeImageCache.h"
+#include "presets/ui/CubePicture.h"
+#include "presets/ui/StoreDrawing.h"
 
 namespace quorvane::test
 {
