@@ -23,7 +23,7 @@ void CubeFxEngine::prepare(double newSampleRate, int newBlockSize)
     sampleRate = newSampleRate;
     blockSize = std::max(newBlockSize, 1);
 
-    history.prepare();
+    history.prepare(sharedHistory);
     voices.prepare(blockSize);
     for (auto& b : workBuffers)
     {

@@ -40,6 +40,9 @@ class CubeFxEngine
 public:
     // Sizes everything for the rate and the largest chunk; allocates.
     void prepare(double sampleRate, int blockSize);
+    // From the next prepare the input history lives in `storage` (2 x 2^20 or more, outliving the engine),
+    // which an engine that never runs at the same time may share; nullptr gives it its own again.
+    void shareHistory(SampleRing* storage) noexcept { sharedHistory = storage; }
     // Clears all audio state without allocating; the configuration, FREEZE anchor and random stream stay.
     void reset() noexcept;
 
@@ -92,6 +95,7 @@ private:
     float* const* work(WorkBuffer b) noexcept { return workBuffers[(size_t)b].getArrayOfWritePointers(); }
 
     cubefx::HistoryRing history;
+    SampleRing* sharedHistory = nullptr;
     int64_t writePos = 0;
     cubefx::SliceVoicePool voices;
     cubefx::SliceScheduler slices;

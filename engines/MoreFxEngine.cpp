@@ -26,7 +26,7 @@ void MoreFxEngine::prepare(double newSampleRate, int maxBlockSize)
     blurTail.limit = (int)sampleRate;
     chopsTail.limit = (int)(4.0 * sampleRate);
 
-    history.prepare(sampleRate);
+    history.prepare(sampleRate, sharedHistory);
     time.prepare(sampleRate);
     chops.prepare(sampleRate);
     chopsReverb.prepare(sampleRate, 3.2, 4500.0, 0.12f);

@@ -41,6 +41,9 @@ public:
 
     // Sizes and designs everything, then resets; allocates.
     void prepare(double sampleRate, int maxBlockSize);
+    // From the next prepare the TIME/CHOPS history lives in `storage` (2 x morefx::HistoryRing::sizeFor
+    // or more, outliving the engine), which an engine that never runs at the same time may share.
+    void shareHistory(SampleRing* storage) noexcept { sharedHistory = storage; }
     // Clears every ring, filter, follower and reverb; keeps the configuration, the levels and the random
     // state.
     void reset() noexcept;
@@ -109,6 +112,7 @@ private:
     TailClock gateTail, swellTail, shimmerTail, blurTail, chopsTail;
 
     morefx::HistoryRing history;
+    SampleRing* sharedHistory = nullptr;
     morefx::TimeSlot time;
     morefx::ChopsSlot chops;
     morefx::PunchSlot punch;

@@ -143,6 +143,10 @@ void QuorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     latencyUpdater.report();
 
     chunkSize = block;
+    inputHistory.prepare(
+        2, (uint32_t)std::max<int64_t>(cubefx::HistoryRing::size, morefx::HistoryRing::sizeFor(sampleRate)));
+    cubeFxEngine.shareHistory(&inputHistory);
+    moreFxEngine.shareHistory(&inputHistory);
     cubeFxEngine.prepare(sampleRate, chunkSize);
     loopPlayer.prepare(sampleRate);
     modeLayerEngine.prepare(sampleRate, block);

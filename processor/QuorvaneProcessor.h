@@ -288,6 +288,9 @@ private:
     KeyDetectFeed keyFeed;
     CaptureRing capture;
     juce::AudioProcessorValueTreeState parameters;
+    // The input history of the 10-effect engine (modes 0..6) and of MORE FX's TIME and CHOPS: only one of
+    // the two engines runs in any mode, and both keep their own input there.
+    SampleRing inputHistory;
     CubeFxEngine cubeFxEngine;
     ModeLayerEngine modeLayerEngine;
     MoreFxEngine moreFxEngine;

@@ -14,7 +14,14 @@ class HistoryRing
 public:
     static constexpr int64_t size = int64_t{1} << 20;
 
-    void prepare() { samples.prepare(2, (uint32_t)size); }
+    // In its own storage, or in `storage` (at least 2 x size) when given; zeroes.
+    void prepare(SampleRing* storage = nullptr)
+    {
+        if (storage != nullptr)
+            samples.prepareIn(*storage, 2, (uint32_t)size);
+        else
+            samples.prepare(2, (uint32_t)size);
+    }
     void clear() noexcept { samples.clear(); }
     bool isPrepared() const noexcept { return samples.isPrepared(); }
 

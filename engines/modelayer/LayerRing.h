@@ -40,7 +40,7 @@ public:
         const double whole = std::floor(-back);
         const std::uint64_t i = position + (std::uint64_t)(std::int64_t)whole;
         const float t = (float)(-back - whole);
-        const float* x = this->channel(channel).data();
+        const float* x = this->channel(channel);
         const std::uint32_t mask = getMask();
         return hermite(x[(i - 1) & mask], x[i & mask], x[(i + 1) & mask], x[(i + 2) & mask], t);
     }

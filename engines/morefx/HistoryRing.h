@@ -14,7 +14,16 @@ class HistoryRing
 public:
     static constexpr int maxRecorded = 1 << 30;
 
-    void prepare(double sampleRate) { samples.prepare(2, (uint32_t)ringSizeFor((int)(12.5 * sampleRate))); }
+    static int sizeFor(double sampleRate) noexcept { return ringSizeFor((int)(12.5 * sampleRate)); }
+
+    // In its own storage, or in `storage` (at least 2 x sizeFor) when given; zeroes.
+    void prepare(double sampleRate, SampleRing* storage = nullptr)
+    {
+        if (storage != nullptr)
+            samples.prepareIn(*storage, 2, (uint32_t)sizeFor(sampleRate));
+        else
+            samples.prepare(2, (uint32_t)sizeFor(sampleRate));
+    }
     void reset() noexcept
     {
         samples.clear();

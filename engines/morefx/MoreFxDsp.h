@@ -95,12 +95,17 @@ inline int ringSizeFor(int atLeast) noexcept
 }
 
 // Linear interpolation at a fractional, possibly negative, position of a power-of-two ring.
-inline float readRing(const std::vector<float>& ring, int mask, double position) noexcept
+inline float readRing(const float* ring, int mask, double position) noexcept
 {
     const double whole = std::floor(position);
     const auto index = (int64_t)whole;
     const auto f = (float)(position - whole);
     return f * ring[(size_t)((index + 1) & mask)] + (1.0f - f) * ring[(size_t)(index & mask)];
+}
+
+inline float readRing(const std::vector<float>& ring, int mask, double position) noexcept
+{
+    return readRing(ring.data(), mask, position);
 }
 
 inline void clearRing(std::vector<float>& ring) noexcept

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace quorvane
 {
@@ -43,6 +44,52 @@ void multiplyAdd(float* __restrict accRe, float* __restrict accIm, const float* 
 }
 } // namespace
 
+struct PartitionedConvolution::Kernels
+{
+    // Per level and channel: the partitions' spectra (partitions × bins) and which partitions are silent.
+    struct Level
+    {
+        int size = 0;
+        std::vector<float> re[maxChannels], im[maxChannels];
+        std::vector<char> silent[maxChannels];
+    };
+    std::vector<Level> levels;
+
+    // Bit for bit, so a shared copy never differs from the one it replaces, not even in a zero's sign.
+    bool sameAs(const Kernels& other) const noexcept
+    {
+        auto same = [](const auto& a, const auto& b)
+        {
+            return a.size() == b.size() &&
+                   (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+        };
+        if (levels.size() != other.levels.size())
+            return false;
+        for (size_t l = 0; l < levels.size(); ++l)
+            for (int c = 0; c < maxChannels; ++c)
+                if (levels[l].size != other.levels[l].size || !same(levels[l].re[c], other.levels[l].re[c]) ||
+                    !same(levels[l].im[c], other.levels[l].im[c]) ||
+                    !same(levels[l].silent[c], other.levels[l].silent[c]))
+                    return false;
+        return true;
+    }
+};
+
+std::shared_ptr<const PartitionedConvolution::Kernels>
+PartitionedConvolution::shareKernels(std::shared_ptr<const Kernels> made)
+{
+    static std::mutex lock;
+    static std::vector<std::weak_ptr<const Kernels>> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    known.erase(std::remove_if(known.begin(), known.end(), [](const auto& k) { return k.expired(); }),
+                known.end());
+    for (const auto& k : known)
+        if (auto existing = k.lock(); existing != nullptr && existing->sameAs(*made))
+            return existing;
+    known.push_back(made);
+    return made;
+}
+
 // One uniformly partitioned level: `partitions` partitions of `size` taps starting at delay × size, an
 // overlap-save transform of 2 × size, and a ring of the last `partitions` input spectra per channel.
 struct PartitionedConvolution::Level
@@ -53,8 +100,9 @@ struct PartitionedConvolution::Level
     int bins = 0; // padded
     int channels = 0;
     RealFft fft;
-    std::vector<float> kernelRe[maxChannels], kernelIm[maxChannels]; // partitions × bins
-    std::vector<char> kernelSilent[maxChannels];
+    const float* kernelRe[maxChannels] = {}; // partitions × bins, in the shared kernels
+    const float* kernelIm[maxChannels] = {};
+    const char* kernelSilent[maxChannels] = {};
     std::vector<float> specRe[maxChannels], specIm[maxChannels]; // partitions × bins ring
     std::vector<float> accRe[maxChannels], accIm[maxChannels];
     std::vector<float> out[maxChannels][2];
@@ -115,12 +163,12 @@ struct PartitionedConvolution::Level
                 std::fill(accRe[c].begin(), accRe[c].end(), 0.0f);
                 std::fill(accIm[c].begin(), accIm[c].end(), 0.0f);
             }
-            if (kernelSilent[c][(size_t)p] != 0)
+            if (kernelSilent[c][p] != 0)
                 return;
             const size_t slot = (size_t)((newest - p + partitions) % partitions) * (size_t)bins;
             const size_t kernel = (size_t)p * (size_t)bins;
             multiplyAdd(accRe[c].data(), accIm[c].data(), specRe[c].data() + slot, specIm[c].data() + slot,
-                        kernelRe[c].data() + kernel, kernelIm[c].data() + kernel, bins / binGroup);
+                        kernelRe[c] + kernel, kernelIm[c] + kernel, bins / binGroup);
             return;
         }
         const int c = i - channels * partitions;
@@ -164,6 +212,8 @@ void PartitionedConvolution::prepare(const float* const* impulse, int numChannel
         history.assign(2 * headSize, 0.0f);
 
     levels.clear();
+    kernels.reset();
+    auto made = std::make_shared<Kernels>();
     int largest = headSize;
     for (size_t l = 0; l < std::size(levelSizes); ++l)
     {
@@ -183,12 +233,14 @@ void PartitionedConvolution::prepare(const float* const* impulse, int numChannel
 
         std::vector<float> scratch((size_t)(4 * size));
         bool anySound = false;
+        Kernels::Level kernel;
+        kernel.size = size;
         for (int c = 0; c < channels; ++c)
         {
             const size_t cells = (size_t)level->partitions * (size_t)level->bins;
-            level->kernelRe[c].assign(cells, 0.0f);
-            level->kernelIm[c].assign(cells, 0.0f);
-            level->kernelSilent[c].assign((size_t)level->partitions, 1);
+            kernel.re[c].assign(cells, 0.0f);
+            kernel.im[c].assign(cells, 0.0f);
+            kernel.silent[c].assign((size_t)level->partitions, 1);
             for (int p = 0; p < level->partitions; ++p)
             {
                 std::fill(scratch.begin(), scratch.end(), 0.0f);
@@ -201,14 +253,12 @@ void PartitionedConvolution::prepare(const float* const* impulse, int numChannel
                 if (silent)
                     continue;
                 anySound = true;
-                level->kernelSilent[c][(size_t)p] = 0;
+                kernel.silent[c][(size_t)p] = 0;
                 level->fft.forward(scratch.data());
                 for (int k = 0; k <= size; ++k)
                 {
-                    level->kernelRe[c][(size_t)p * (size_t)level->bins + (size_t)k] =
-                        scratch[(size_t)(2 * k)];
-                    level->kernelIm[c][(size_t)p * (size_t)level->bins + (size_t)k] =
-                        scratch[(size_t)(2 * k + 1)];
+                    kernel.re[c][(size_t)p * (size_t)level->bins + (size_t)k] = scratch[(size_t)(2 * k)];
+                    kernel.im[c][(size_t)p * (size_t)level->bins + (size_t)k] = scratch[(size_t)(2 * k + 1)];
                 }
             }
         }
@@ -227,8 +277,19 @@ void PartitionedConvolution::prepare(const float* const* impulse, int numChannel
                 block.assign((size_t)size, 0.0f);
         }
         largest = std::max(largest, size);
+        made->levels.push_back(std::move(kernel));
         levels.push_back(std::move(level));
     }
+
+    kernels = shareKernels(std::move(made));
+    for (size_t l = 0; l < levels.size(); ++l)
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto& kernel = kernels->levels[l];
+            levels[l]->kernelRe[c] = kernel.re[c].data();
+            levels[l]->kernelIm[c] = kernel.im[c].data();
+            levels[l]->kernelSilent[c] = kernel.silent[c].data();
+        }
 
     // The ring holds the window a spread level transforms while the next period is written behind it.
     const int ringSize = 1 << orderOf(4 * largest);

@@ -45,8 +45,14 @@ public:
     // whole state is exactly zero again, as after reset.
     int memoryLength() const noexcept;
 
+    // The transformed response of every level; immutable once made, so every convolution of the same
+    // response in the process (each instance builds the reverb's at its rate) shares one copy.
+    struct Kernels;
+
 private:
     struct Level;
+
+    static std::shared_ptr<const Kernels> shareKernels(std::shared_ptr<const Kernels> made);
 
     void processSegment(float* const* channels, int numChannels, int offset, int count) noexcept;
     void advanceLevels() noexcept;
@@ -60,6 +66,7 @@ private:
     int headPos = 0;
     std::vector<float> inputRing[maxChannels];
     int ringMask = 0;
+    std::shared_ptr<const Kernels> kernels;
     std::vector<std::unique_ptr<Level>> levels;
     std::vector<float> work; // transform scratch, shared by every task
     juce::int64 clock = 0;   // samples processed since reset

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -295,6 +296,31 @@ TEST(PartitionedConvolution, SilenceAsLongAsItsMemoryLeavesNoTrace)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)
             ASSERT_NEAR(a.getSample(ch, i), b.getSample(ch, i), 1.0e-7f) << i;
+}
+
+// Convolutions of one response share its transform: each keeps its own response when another is prepared
+// again with a different one or destroyed, and a response one tap apart gets a transform of its own.
+TEST(PartitionedConvolution, SharedTransformsOutliveTheirFirstOwnerAndNeverMixResponses)
+{
+    const auto response = decayingNoise(5000, 48000.0);
+    auto other = response;
+    other.setSample(1, 4500, other.getSample(1, 4500) + 0.25f); // in a late level
+    const auto dry = input(Signal::noiseBurst, 6000, 48000.0);
+
+    auto first = std::make_unique<PartitionedConvolution>();
+    PartitionedConvolution same, different;
+    first->prepare(response);
+    same.prepare(response);
+    different.prepare(other);
+    first->prepare(other);
+    first.reset();
+
+    auto a = dry;
+    auto b = dry;
+    convolveInBlocks(same, a, 64);
+    convolveInBlocks(different, b, 64);
+    EXPECT_LT(errorDb(a, directConvolution(dry, response)), -100.0);
+    EXPECT_LT(errorDb(b, directConvolution(dry, other)), -100.0);
 }
 
 TEST(PartitionedConvolution, ProcessNeverAllocates)
