@@ -61,8 +61,9 @@ CanvasGlowPicture& canvasGlowPicture()
 }
 
 // A radial gradient across the whole canvas costs more than the rest of the canvas together, so where the
-// pixel scale lets a device-resolution picture go back pixel for pixel, fill and glow are drawn once into one
-// (redrawn when the scale, the theme or its colours change) and blitted: the pixels of drawing them afresh.
+// pixel scale lets a device-resolution picture go back pixel for pixel, fill and glow are drawn once into an
+// opaque one (redrawn when the scale, the theme or its colours change) and blitted, which for an opaque
+// picture is a plain copy: the pixels of drawing them afresh.
 bool glowAfresh = false; // tests only
 
 void paintCanvasGlow(juce::Graphics& g)
@@ -83,7 +84,7 @@ void paintCanvasGlow(juce::Graphics& g)
     auto& picture = canvasGlowPicture();
     if (picture.image.isNull() || picture.key != key)
     {
-        picture.image = juce::Image(juce::Image::ARGB, juce::roundToInt((float)W * scale),
+        picture.image = juce::Image(juce::Image::RGB, juce::roundToInt((float)W * scale),
                                     juce::roundToInt((float)H * scale), true, juce::SoftwareImageType());
         juce::Graphics canvas(picture.image);
         canvas.addTransform(juce::AffineTransform::scale(scale));
