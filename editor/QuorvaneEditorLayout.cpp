@@ -1,6 +1,7 @@
 #include "QuorvaneEditor.h"
 
 #include "services/ProductInfo.h"
+#include "visuals/DevicePlacement.h"
 #include "visuals/ThemeBackground.h"
 #include "visuals/ThemeDrawing.h"
 #include "visuals/ThemeFonts.h"
@@ -71,33 +72,35 @@ bool glowAfresh = false; // tests only
 void paintCanvasGlow(juce::Graphics& g, uint64_t layoutKey,
                      const std::function<void(juce::Graphics&)>& chrome)
 {
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (glowAfresh || !(scale >= 1.0f && scale <= 4.0f) || (1.0f / scale) * scale != 1.0f ||
+    // Any pixel scale will do, window scales such as 1.05 among them, as long as the canvas's origin sits on
+    // a device pixel.
+    const auto placement = DevicePlacement::of(g);
+    const float scale = placement.scale;
+    if (glowAfresh || !placement.aligned || !placement.offset.isOrigin() || scale > 4.0f ||
         !uiColour(0).isOpaque())
     {
         paintCanvasFillAndGlow(g);
         chrome(g);
         return;
     }
-    uint32_t scaleBits = 0;
-    std::memcpy(&scaleBits, &scale, sizeof scaleBits);
     uint64_t key = 0x14650fb0739d0383ull;
-    for (const uint64_t x : {(uint64_t)scaleBits, (uint64_t)(uint32_t)themeChangeCount,
+    for (const uint64_t x : {placement.key(), (uint64_t)(uint32_t)themeChangeCount,
                              (uint64_t)themeColour(4).getARGB(), (uint64_t)uiColour(0).getARGB(), layoutKey})
         key = (key ^ x) * 0x100000001b3ull;
     auto& picture = canvasGlowPicture();
     if (picture.image.isNull() || picture.key != key)
     {
-        picture.image = juce::Image(juce::Image::RGB, juce::roundToInt((float)W * scale),
-                                    juce::roundToInt((float)H * scale), true, juce::SoftwareImageType());
+        const auto bounds = placement.imageBounds(W, H);
+        picture.image = juce::Image(juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), true,
+                                    juce::SoftwareImageType());
         juce::Graphics canvas(picture.image);
-        canvas.addTransform(juce::AffineTransform::scale(scale));
+        canvas.addTransform(placement.toImage());
         paintCanvasFillAndGlow(canvas);
         chrome(canvas);
         picture.key = key;
     }
     g.setOpacity(1.0f);
-    g.drawImageTransformed(picture.image, juce::AffineTransform::scale(1.0f / scale));
+    placement.drawImage(g, picture.image);
 }
 
 juce::Font titleFont(int theme)

@@ -42,7 +42,7 @@ TEST_F(EditorTest, CanvasGlowPictureHasThePixelsOfTheGlowDrawnAfresh)
     for (const int theme : {themeVector, themeRetro})
     {
         editor.themeMenuResult(theme + 1);
-        for (const float scale : {1.0f, 2.0f})
+        for (const float scale : {1.0f, 2.0f, 1.05f, 2.1f})
         {
             const auto blitted = canvasAt(editor, scale);
             const auto key = QuorvaneEditor::canvasGlowKeyForTesting();
