@@ -76,6 +76,8 @@ public:
     // Layout and canvas painting.
     void layoutContent();
     void paintCanvas(juce::Graphics& g);
+    void paintCanvasChrome(juce::Graphics& g);
+    uint64_t canvasLayoutKey() const;
     // Tests only: the canvas glow drawn afresh on every paint instead of from its picture, and the picture's
     // key (0 before the first).
     static void paintCanvasGlowAfreshForTesting(bool afresh);

@@ -1,6 +1,7 @@
 #include "QuorvaneEditor.h"
 
 #include "services/ProductInfo.h"
+#include "visuals/DevicePlacement.h"
 #include "visuals/ThemeBackground.h"
 #include "visuals/ThemeDrawing.h"
 #include "visuals/ThemeFonts.h"
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace quorvane
 {
@@ -45,7 +47,7 @@ void paintCanvasFillAndGlow(juce::Graphics& g)
     g.fillRect(0.0f, 0.0f, (float)W, (float)H);
 }
 
-// The canvas fill and glow of the last editor painted, at device resolution.
+// The canvas of the last editor painted (fill, glow and the chrome drawn over them), at device resolution.
 struct CanvasGlowPicture
 {
     juce::Image image;
@@ -60,38 +62,45 @@ CanvasGlowPicture& canvasGlowPicture()
     return picture;
 }
 
-// A radial gradient across the whole canvas costs more than the rest of the canvas together, so where the
-// pixel scale lets a device-resolution picture go back pixel for pixel, fill and glow are drawn once into one
-// (redrawn when the scale, the theme or its colours change) and blitted: the pixels of drawing them afresh.
+// A radial gradient across the whole canvas costs more than the rest of the canvas together, and the header,
+// panels and captions over it only change with the theme and the layout, so where the pixel scale lets a
+// device-resolution picture go back pixel for pixel, all of it is drawn once into an opaque picture (redrawn
+// when the scale, the theme, its colours or the layout change) and blitted, which for an opaque picture is a
+// plain copy: the pixels of drawing them afresh.
 bool glowAfresh = false; // tests only
 
-void paintCanvasGlow(juce::Graphics& g)
+void paintCanvasGlow(juce::Graphics& g, uint64_t layoutKey,
+                     const std::function<void(juce::Graphics&)>& chrome)
 {
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (glowAfresh || !(scale >= 1.0f && scale <= 4.0f) || (1.0f / scale) * scale != 1.0f ||
+    // Any pixel scale will do, window scales such as 1.05 among them, as long as the canvas's origin sits on
+    // a device pixel.
+    const auto placement = DevicePlacement::of(g);
+    const float scale = placement.scale;
+    if (glowAfresh || !placement.aligned || !placement.offset.isOrigin() || scale > 4.0f ||
         !uiColour(0).isOpaque())
     {
         paintCanvasFillAndGlow(g);
+        chrome(g);
         return;
     }
-    uint32_t scaleBits = 0;
-    std::memcpy(&scaleBits, &scale, sizeof scaleBits);
     uint64_t key = 0x14650fb0739d0383ull;
-    for (const uint64_t x : {(uint64_t)scaleBits, (uint64_t)(uint32_t)themeChangeCount,
-                             (uint64_t)themeColour(4).getARGB(), (uint64_t)uiColour(0).getARGB()})
+    for (const uint64_t x : {placement.key(), (uint64_t)(uint32_t)themeChangeCount,
+                             (uint64_t)themeColour(4).getARGB(), (uint64_t)uiColour(0).getARGB(), layoutKey})
         key = (key ^ x) * 0x100000001b3ull;
     auto& picture = canvasGlowPicture();
     if (picture.image.isNull() || picture.key != key)
     {
-        picture.image = juce::Image(juce::Image::ARGB, juce::roundToInt((float)W * scale),
-                                    juce::roundToInt((float)H * scale), true, juce::SoftwareImageType());
+        const auto bounds = placement.imageBounds(W, H);
+        picture.image = juce::Image(juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), true,
+                                    juce::SoftwareImageType());
         juce::Graphics canvas(picture.image);
-        canvas.addTransform(juce::AffineTransform::scale(scale));
+        canvas.addTransform(placement.toImage());
         paintCanvasFillAndGlow(canvas);
+        chrome(canvas);
         picture.key = key;
     }
     g.setOpacity(1.0f);
-    g.drawImageTransformed(picture.image, juce::AffineTransform::scale(1.0f / scale));
+    placement.drawImage(g, picture.image);
 }
 
 juce::Font titleFont(int theme)
@@ -344,11 +353,33 @@ void QuorvaneEditor::paintCanvas(juce::Graphics& g)
         }
         else
         {
-            paintCanvasGlow(g);
+            paintCanvasGlow(g, canvasLayoutKey(),
+                            [this](juce::Graphics& picture) { paintCanvasChrome(picture); });
+            return;
         }
         break;
     }
+    paintCanvasChrome(g);
+}
 
+// What the chrome over the canvas depends on besides the theme: where its pieces sit.
+uint64_t QuorvaneEditor::canvasLayoutKey() const
+{
+    uint64_t key = 0x2545f4914f6cdd1dull;
+    const auto mix = [&key](int x) { key = (key ^ (uint64_t)(uint32_t)x) * 0x100000001b3ull; };
+    mix(vocalMode ? 1 : 0);
+    for (const auto& r :
+         {litPanelArea, lowerPanelArea, tabStrip, seqRow.getBounds(), intensitySlider.getBounds(),
+          mixSlider.getBounds(), hissSlider.getBounds(), outSlider.getBounds()})
+        for (const int v : {r.getX(), r.getY(), r.getWidth(), r.getHeight()})
+            mix(v);
+    return key;
+}
+
+// Header, panels and captions, over the canvas background.
+void QuorvaneEditor::paintCanvasChrome(juce::Graphics& g)
+{
+    const int theme = currentThemeIndex;
     if (isOwnHeaderTheme(theme))
     {
         paintRetroSketchHeader(g);

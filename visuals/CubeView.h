@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/QuorvaneProcessor.h"
+#include "visuals/DevicePlacement.h"
 #include "visuals/DripSet.h"
 #include "visuals/StickerFace.h"
 #include "visuals/Vec3.h"
@@ -131,12 +132,12 @@ private:
     void drawRetroOverlay(juce::Graphics& g);
     void updateRetroLayers(float scale);
     void drawCachedPictureInto(juce::Graphics& picture, int theme, const CubePicturePart& part);
-    void drawTwistFrame(int theme, float scale);
+    void drawTwistFrame(int theme, const DevicePlacement& placement, bool kept);
     // The part of the view (view pixels) that a face's drawing in a cached-picture look can reach.
     static juce::Rectangle<float> faceReach(const StickerFace& face, int theme);
     bool isTurning(const StickerFace& face) const noexcept;
     // Key of the picture of the current faces at a pixel scale (size, scale, theme change, face geometry).
-    uint64_t pictureKey(float scale) const;
+    uint64_t pictureKey(const DevicePlacement& placement) const;
     void snapWhenApartFromSnapshot(bool eventsArrived);
 
     QuorvaneProcessor& processor;
@@ -162,6 +163,9 @@ private:
     uint64_t cubeCacheKey = 0;
     juce::Image twistBase; // RETRO and SKETCH while twisting: the picture without the turning layer
     uint64_t twistBaseKey = 0;
+    // Device rows of the cached picture that the last twist frame redrew over the base it names.
+    juce::RectangleList<int> twistRows;
+    uint64_t twistRowsKey = 0;
     juce::Image retroOverlay; // RETRO scanlines and vignette, view pixels
     int retroOverlayStamp = 0;
     // RETRO backdrop and overlay at device resolution, for scales at which they can be blitted pixel for

@@ -1,5 +1,6 @@
 #include "CubeView.h"
 
+#include "visuals/DevicePlacement.h"
 #include "visuals/ThemePalette.h"
 
 #include <algorithm>
@@ -34,23 +35,6 @@ juce::Colour stickerColour(int colour) noexcept
     return themeColour(5 + juce::jlimit(0, 5, colour));
 }
 
-float deviceScale(juce::Graphics& g)
-{
-    return std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-}
-
-// A cleared image covering the view at device resolution, with a context that draws in view coordinates.
-juce::Image deviceImage(int w, int h, float scale)
-{
-    return juce::Image(juce::Image::ARGB, std::max(juce::roundToInt((float)w * scale), 1),
-                       std::max(juce::roundToInt((float)h * scale), 1), true);
-}
-
-// Draws an image made by deviceImage back onto the view pixel for pixel (a plain blit, no resampling).
-void drawDeviceImage(juce::Graphics& g, const juce::Image& image, float scale)
-{
-    g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / scale));
-}
 } // namespace
 
 void CubeView::paint(juce::Graphics& g)
@@ -77,23 +61,23 @@ void CubeView::paint(juce::Graphics& g)
     // picture is kept and blitted until something moves.
     if (!twisting)
     {
-        const float scale = deviceScale(g);
-        const uint64_t key = pictureKey(scale);
+        const auto placement = DevicePlacement::of(g);
+        const uint64_t key = pictureKey(placement);
         if (key == restingKey && restingImage.isValid())
         {
-            drawDeviceImage(g, restingImage, scale);
+            placement.drawImage(g, restingImage);
             return;
         }
         if (key == lastFrameKey)
         {
-            restingImage = deviceImage(getWidth(), getHeight(), scale);
+            restingImage = placement.makeImage(getWidth(), getHeight());
             {
                 juce::Graphics picture(restingImage);
-                picture.addTransform(juce::AffineTransform::scale(scale));
+                picture.addTransform(placement.toImage());
                 drawThemedCube(picture, theme);
             }
             restingKey = key;
-            drawDeviceImage(g, restingImage, scale);
+            placement.drawImage(g, restingImage);
             return;
         }
         lastFrameKey = key;
@@ -119,12 +103,12 @@ void CubeView::drawThemedCube(juce::Graphics& g, int theme)
     drawPlainCube(g);
 }
 
-uint64_t CubeView::pictureKey(float scale) const
+uint64_t CubeView::pictureKey(const DevicePlacement& placement) const
 {
     CacheKey key;
     key.mix(getWidth());
     key.mix(getHeight());
-    key.mix((int64_t)(scale * 100.0f));
+    key.mix((int64_t)placement.key());
     key.mix((int64_t)(uint32_t)themeChangeCount);
     for (const auto& face : faces)
     {
@@ -159,25 +143,25 @@ void CubeView::paintVectorGrid(juce::Graphics& g) const
 void CubeView::drawBackdrop(juce::Graphics& g, bool withGlow, bool withGrid)
 {
     const int w = getWidth(), h = getHeight();
-    const float scale = deviceScale(g);
+    const auto placement = DevicePlacement::of(g);
     CacheKey key;
     key.mix(w);
     key.mix(h);
-    key.mix((int64_t)(scale * 100.0f));
+    key.mix((int64_t)placement.key());
     key.mix((int64_t)(uint32_t)themeChangeCount);
     key.mix((withGlow ? 1 : 0) + (withGrid ? 2 : 0));
     if (backdropImage.isNull() || key.value != backdropKey)
     {
-        backdropImage = deviceImage(w, h, scale);
+        backdropImage = placement.makeImage(w, h);
         juce::Graphics backdrop(backdropImage);
-        backdrop.addTransform(juce::AffineTransform::scale(scale));
+        backdrop.addTransform(placement.toImage());
         if (withGlow)
             paintBackdropGlow(backdrop);
         if (withGrid)
             paintVectorGrid(backdrop);
         backdropKey = key.value;
     }
-    drawDeviceImage(g, backdropImage, scale);
+    placement.drawImage(g, backdropImage);
 }
 
 void CubeView::drawPlainCube(juce::Graphics& g)
@@ -239,31 +223,33 @@ void CubeView::drawVectorCube(juce::Graphics& g)
 // while size, pixel scale, theme and face geometry (to a quarter pixel) stay the same.
 void CubeView::drawCachedPicture(juce::Graphics& g, int theme)
 {
-    const float scale = deviceScale(g);
-    const uint64_t key = pictureKey(scale);
+    const auto placement = DevicePlacement::of(g);
+    const uint64_t key = pictureKey(placement);
     if (key != cubeCacheKey || cubeCache.isNull())
     {
-        // Redrawn on every frame of a twist: the image is kept and cleared rather than made anew.
-        const int w = std::max(juce::roundToInt((float)getWidth() * scale), 1),
-                  h = std::max(juce::roundToInt((float)getHeight() * scale), 1);
-        if (cubeCache.isValid() && cubeCache.getWidth() == w && cubeCache.getHeight() == h)
-            cubeCache.clear(cubeCache.getBounds());
-        else
-            cubeCache = deviceImage(getWidth(), getHeight(), scale);
+        // Redrawn on every frame of a twist: the image is kept rather than made anew.
+        const bool kept =
+            cubeCache.isValid() && cubeCache.getBounds() == placement.imageBounds(getWidth(), getHeight());
+        if (!kept)
+            cubeCache = placement.makeImage(getWidth(), getHeight());
         if (twisting)
         {
-            drawTwistFrame(theme, scale);
+            drawTwistFrame(theme, placement, kept);
         }
         else
         {
+            if (kept)
+                cubeCache.clear(cubeCache.getBounds());
             juce::Graphics picture(cubeCache);
-            picture.addTransform(juce::AffineTransform::scale(scale));
+            picture.addTransform(placement.toImage());
             drawCachedPictureInto(picture, theme, {});
+            twistRows.clear();
+            twistRowsKey = 0; // a whole picture, not the base with redrawn rows
         }
         cubeCacheKey = key;
     }
 
-    drawDeviceImage(g, cubeCache, scale);
+    placement.drawImage(g, cubeCache);
 }
 
 void CubeView::drawCachedPictureInto(juce::Graphics& picture, int theme, const CubePicturePart& part)
@@ -299,13 +285,13 @@ juce::Rectangle<float> CubeView::faceReach(const StickerFace& face, int theme)
 // per twist, and each frame starts from it and redraws only the rows of pixels that the turning faces can
 // reach, with every piece of the picture that reaches into them, in the usual order. Whole rows are redrawn
 // so that every span is rasterised exactly as in a full drawing: the frame has the pixels of a full drawing.
-void CubeView::drawTwistFrame(int theme, float scale)
+void CubeView::drawTwistFrame(int theme, const DevicePlacement& placement, bool kept)
 {
     const int w = cubeCache.getWidth(), h = cubeCache.getHeight();
     CacheKey key;
     key.mix(w);
     key.mix(h);
-    key.mix((int64_t)(scale * 100.0f));
+    key.mix((int64_t)placement.key());
     key.mix((int64_t)(uint32_t)themeChangeCount);
     key.mix(theme);
     const auto bits = [](float v)
@@ -334,25 +320,38 @@ void CubeView::drawTwistFrame(int theme, float scale)
     {
         twistBase = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
         juce::Graphics base(twistBase);
-        base.addTransform(juce::AffineTransform::scale(scale));
+        base.addTransform(placement.toImage());
         CubePicturePart still;
         still.drawsFace = [this](const StickerFace& face) { return !isTurning(face); };
         drawCachedPictureInto(base, theme, still);
         twistBaseKey = key.value;
+        kept = false;
     }
 
+    // The picture holds the base everywhere but in the rows the last frame redrew (when it is the last
+    // frame's picture of the same base): only those rows go back to the base.
     {
         const juce::Image::BitmapData from(twistBase, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData to(cubeCache, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(to.getLinePointer(y), from.getLinePointer(y), (size_t)w * (size_t)from.pixelStride);
+        const auto restore = [&](int top, int bottom)
+        {
+            for (int y = top; y < bottom; ++y)
+                std::memcpy(to.getLinePointer(y), from.getLinePointer(y),
+                            (size_t)w * (size_t)from.pixelStride);
+        };
+        if (kept && twistRowsKey == twistBaseKey)
+            for (const auto& band : twistRows)
+                restore(std::clamp(band.getY(), 0, h), std::clamp(band.getBottom(), 0, h));
+        else
+            restore(0, h);
     }
+    twistRows.clear();
+    twistRowsKey = twistBaseKey;
 
     const auto rows = [&](juce::Rectangle<float> reach)
     {
-        const int top = std::clamp((int)std::floor(reach.getY() * scale) - 1, 0, h);
-        const int bottom = std::clamp((int)std::ceil(reach.getBottom() * scale) + 1, 0, h);
-        return juce::Rectangle<int>(0, top, w, bottom - top);
+        const auto r = placement.rows(reach.getY(), reach.getBottom(), h);
+        return juce::Rectangle<int>(0, r.getStart(), w, r.getLength());
     };
     juce::RectangleList<int> bands;
     for (const auto& face : faces)
@@ -362,16 +361,18 @@ void CubeView::drawTwistFrame(int theme, float scale)
         return;
     for (const auto& band : bands)
         cubeCache.clear(band);
+    twistRows = bands;
 
     juce::Graphics picture(cubeCache);
     picture.reduceClipRegion(bands);
-    picture.addTransform(juce::AffineTransform::scale(scale));
+    picture.addTransform(placement.toImage());
     CubePicturePart moving;
     moving.drawsFace = [&](const StickerFace& face)
     { return isTurning(face) || bands.intersectsRectangle(rows(faceReach(face, theme))); };
     const auto area = bands.getBounds().toFloat();
-    moving.area = {area.getX() / scale, area.getY() / scale, area.getWidth() / scale,
-                   area.getHeight() / scale};
+    const float scale = placement.scale;
+    moving.area = {(area.getX() - placement.offset.x) / scale, (area.getY() - placement.offset.y) / scale,
+                   area.getWidth() / scale, area.getHeight() / scale};
     drawCachedPictureInto(picture, theme, moving);
 }
 

@@ -94,8 +94,9 @@ void CubeView::drawRetroCube(juce::Graphics& g, const CubePicturePart& part)
     // At scales 1 and 2 the backdrop and the overlay are kept at device resolution and blitted pixel for
     // pixel: the pixels of drawing them afresh, without a gradient or a resampled image across the whole
     // view.
+    const auto placement = DevicePlacement::of(g);
     const float scale = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-    const bool blitted = scale == 1.0f || scale == 2.0f;
+    const bool blitted = (scale == 1.0f || scale == 2.0f) && placement.offset.isOrigin();
     const auto toView = juce::AffineTransform::scale(1.0f / scale);
     if (blitted)
     {

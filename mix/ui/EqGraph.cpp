@@ -634,9 +634,23 @@ void EqGraph::paintSpectra(juce::Graphics& g, bool active)
     g.strokePath(area, juce::PathStrokeType(1.0f));
 }
 
+// The outline Graphics::strokePath would fill, made again only when the curve or the pixel scale changed.
+const juce::Path& EqGraph::keptStroke(KeptStroke& kept, juce::Path line, float thickness, float scale)
+{
+    if (kept.scale != scale || !(kept.line == line))
+    {
+        kept.outline.clear();
+        juce::PathStrokeType(thickness).createStrokedPath(kept.outline, line, {}, scale);
+        kept.line = std::move(line);
+        kept.scale = scale;
+    }
+    return kept.outline;
+}
+
 void EqGraph::paintCurves(juce::Graphics& g, bool active)
 {
     const float w = (float)getWidth();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int bandsOn = activeBandCount();
     if (settings.model == eqOff || bandsOn == 0)
     {
@@ -676,12 +690,12 @@ void EqGraph::paintCurves(juce::Graphics& g, bool active)
             g.fillPath(area);
         }
         g.setColour(bandColour(i).withAlpha(i == selectedBand ? 0.8f : 0.35f));
-        g.strokePath(line, juce::PathStrokeType(1.2f));
+        g.fillPath(keptStroke(bandStrokes[(size_t)i], line, 1.2f, scale));
     }
     if (settings.model != eqOff && bandsOn > 0)
     {
         g.setColour(uiColour(uiText).withMultipliedAlpha(active ? 0.95f : 0.45f));
-        g.strokePath(curvePath(totalCurve), juce::PathStrokeType(2.4f));
+        g.fillPath(keptStroke(totalStroke, curvePath(totalCurve), 2.4f, scale));
         if (active && dynamicMoving)
         {
             g.setColour(themeColour(2).withMultipliedAlpha(0.95f));

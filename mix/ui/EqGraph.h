@@ -84,6 +84,15 @@ public:
     int dragBand = -1;
 
 private:
+    // The outline of a curve as it was stroked in the last paint: stroking a 220-point curve costs far more
+    // than filling its outline, and the band curves and their sum only change with the settings.
+    struct KeptStroke
+    {
+        juce::Path line, outline;
+        float scale = 0.0f;
+    };
+    static const juce::Path& keptStroke(KeptStroke& kept, juce::Path line, float thickness, float scale);
+
     void updateSpectrum(const AnalyserRing& ring, std::array<float, numBins>& levels, SpectrumTrace& trace);
     void dragGesture(int band, bool begin);
     void readSettings();
@@ -97,6 +106,9 @@ private:
     void paintHandles(juce::Graphics& g);
     void paintInfoAndChrome(juce::Graphics& g, bool active);
     juce::Path curvePath(const std::array<float, numPoints>& curve) const;
+
+    std::array<KeptStroke, numEqBands> bandStrokes;
+    KeptStroke totalStroke;
 
     QuorvaneProcessor& processor;
     juce::dsp::FFT fft{fftOrder};

@@ -32,8 +32,9 @@ juce::Image canvasAt(QuorvaneEditor& editor, float scale)
     return image;
 }
 
-// The glow behind the cube is blitted from a device-resolution picture: each canvas must have the pixels of
-// the glow drawn afresh, and the picture is drawn again for a new theme choice or pixel scale.
+// The glow behind the cube and the header, panels and captions over it are blitted from a device-resolution
+// picture: each canvas must have the pixels of the canvas drawn afresh, and the picture is drawn again for a
+// new theme choice, pixel scale or layout.
 TEST_F(EditorTest, CanvasGlowPictureHasThePixelsOfTheGlowDrawnAfresh)
 {
     auto& editor = open();
@@ -41,7 +42,7 @@ TEST_F(EditorTest, CanvasGlowPictureHasThePixelsOfTheGlowDrawnAfresh)
     for (const int theme : {themeVector, themeRetro})
     {
         editor.themeMenuResult(theme + 1);
-        for (const float scale : {1.0f, 2.0f})
+        for (const float scale : {1.0f, 2.0f, 1.05f, 2.1f})
         {
             const auto blitted = canvasAt(editor, scale);
             const auto key = QuorvaneEditor::canvasGlowKeyForTesting();
@@ -56,6 +57,15 @@ TEST_F(EditorTest, CanvasGlowPictureHasThePixelsOfTheGlowDrawnAfresh)
             EXPECT_TRUE(samePixels(blitted, afresh)) << "theme " << theme << ", scale " << scale;
         }
     }
+
+    // The vocal page drops the panels and captions.
+    editor.setVocalMode(true);
+    const auto vocal = canvasAt(editor, 1.0f);
+    EXPECT_NE(QuorvaneEditor::canvasGlowKeyForTesting(), lastKey) << "a new layout draws the picture again";
+    QuorvaneEditor::paintCanvasGlowAfreshForTesting(true);
+    EXPECT_TRUE(samePixels(vocal, canvasAt(editor, 1.0f)));
+    QuorvaneEditor::paintCanvasGlowAfreshForTesting(false);
+    editor.setVocalMode(false);
 }
 
 } // namespace

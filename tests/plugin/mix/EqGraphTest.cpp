@@ -326,3 +326,35 @@ TEST_F(EqGraphTest, ThePreSpectrumShowsOnlyWhileAudioEntersTheEqualiser)
         rig.tick();
     EXPECT_EQ(graph.ticksSincePre, 15);
 }
+
+// The curves' outlines are kept from paint to paint: a graph that has painted before draws the pixels of a
+// graph painting for the first time, also after the bands, the pixel scale or the size change.
+TEST_F(EqGraphTest, KeptCurveOutlinesDrawWhatAFreshGraphDraws)
+{
+    const auto picture = [](mix::EqGraph& g, float scale)
+    { return g.createComponentSnapshot(g.getLocalBounds(), true, scale); };
+    const auto sameAsFresh = [&](float scale)
+    {
+        mix::EqGraph fresh(rig.processor());
+        fresh.setSize(graph.getWidth(), graph.getHeight());
+        fresh.refresh();
+        const auto kept = picture(graph, scale), first = picture(fresh, scale);
+        for (int y = 0; y < kept.getHeight(); ++y)
+            for (int x = 0; x < kept.getWidth(); ++x)
+                if (kept.getPixelAt(x, y) != first.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    rig.putBand(1, mix::bell, 1000.0f, 6.0f);
+    rig.putBand(2, mix::bell, 200.0f, -4.0f);
+    rig.tick();
+    picture(graph, 1.0f);
+    EXPECT_TRUE(sameAsFresh(1.0f));
+    EXPECT_TRUE(sameAsFresh(2.0f)) << "a new pixel scale";
+    rig.putBand(1, mix::bell, 3000.0f, 9.0f);
+    rig.tick();
+    EXPECT_TRUE(sameAsFresh(2.0f)) << "a band moved";
+    graph.setSize(800, 300);
+    EXPECT_TRUE(sameAsFresh(2.0f)) << "a new size";
+    graph.setSize((int)W, (int)H);
+}

@@ -1,5 +1,6 @@
 #include "CubeViewFixture.h"
 
+#include <algorithm>
 #include <map>
 
 namespace quorvane
@@ -179,6 +180,84 @@ TEST(CubeViewPainting, RestingCubeKeepsItsPicture)
             rig.dragTo({30.0f, 4.0f});
             EXPECT_FALSE(samePixels(direct, rig.paint(scale))) << theme << " " << scale;
         }
+}
+
+// How far apart two pictures of equal size are: the mean difference of the channels in levels and the share
+// of pixels with a channel more than 16 levels apart.
+std::pair<double, double> apart(const juce::Image& a, const juce::Image& b)
+{
+    double sum = 0.0;
+    int far = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            const int d[4] = {std::abs(p.getAlpha() - q.getAlpha()), std::abs(p.getRed() - q.getRed()),
+                              std::abs(p.getGreen() - q.getGreen()), std::abs(p.getBlue() - q.getBlue())};
+            sum += (d[0] + d[1] + d[2] + d[3]) / 4.0;
+            far += *std::max_element(d, d + 4) > 16 ? 1 : 0;
+        }
+    const double n = (double)a.getWidth() * (double)a.getHeight();
+    return {sum / n, (double)far / n};
+}
+
+// A view that sits between device pixels (a window scale such as 1.05) keeps its pictures on the device's
+// own grid, so they blit back instead of being resampled: the pixels of drawing the cube straight onto the
+// device but for the rounding of the larger coordinates there (a few levels at a few pixels), and a new
+// placement between pixels draws them again.
+TEST(CubeViewPainting, PicturesBetweenDevicePixelsAreTheDirectDrawing)
+{
+    const auto placed = [](float scale, juce::Point<float> origin)
+    { return juce::AffineTransform::scale(scale).translated(origin); };
+    const auto paintAt = [](CubeView& view, const juce::AffineTransform& t, bool direct)
+    {
+        juce::Image image(juce::Image::ARGB, 640, 620, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.addTransform(t);
+        if (!direct)
+            view.paint(g);
+        else if (currentThemeIndex == themeRetro)
+        {
+            view.drawRetroCube(g);
+            view.drawRetroClock(g);
+        }
+        else
+            view.drawSketchCube(g);
+        return image;
+    };
+    for (const auto& [scale, origin] : {std::pair<float, juce::Point<float>>{1.05f, {18.9f, 84.35f}},
+                                        {2.1f, {3.15f, 0.6f}},
+                                        {1.0f, {7.5f, 2.25f}}})
+    {
+        const auto t = placed(scale, origin);
+        for (int theme : {themeArcade, themeVector})
+        {
+            CubeViewRig rig;
+            applyThemePalette(theme);
+            const auto direct = paintAt(*rig.view, t, false);
+            for (const char* what : {"kept", "blitted"})
+            {
+                const auto [mean, far] = apart(direct, paintAt(*rig.view, t, false));
+                EXPECT_LT(mean, 0.05) << theme << " " << what << " at " << scale;
+                EXPECT_LT(far, 0.001) << theme << " " << what << " at " << scale;
+            }
+        }
+        for (int theme : {themeRetro, themeSketch})
+        {
+            CubeViewRig rig;
+            rig.view->wallClock = [] { return juce::Time(2024, 2, 5, 9, 5, 33, 0, true).toMilliseconds(); };
+            applyThemePalette(theme);
+            const auto cached = paintAt(*rig.view, t, false);
+            const auto key = rig.view->getCubeCacheKey();
+            {
+                const auto [mean, far] = apart(cached, paintAt(*rig.view, t, true));
+                EXPECT_LT(mean, 0.05) << theme << " at " << scale;
+                EXPECT_LT(far, 0.001) << theme << " at " << scale;
+            }
+            paintAt(*rig.view, placed(scale, origin + juce::Point<float>(0.25f, 0.0f)), false);
+            EXPECT_NE(rig.view->getCubeCacheKey(), key) << theme << " at " << scale;
+        }
+    }
 }
 
 TEST(CubeViewPainting, RetroAndSketchReuseTheirPictureUntilSomethingChanges)
