@@ -61,7 +61,6 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
 
     setLookAndFeel(&plainLook);
     addAndMakeVisible(content);
-    tooltipWindow.setLookAndFeel(&tooltipLook);
     overlayKeys.attachTo(this);
 
     content.addAndMakeVisible(themeButton);
@@ -225,8 +224,24 @@ QuorvaneEditor::~QuorvaneEditor()
     presetBar.reset();
 
     abButton.removeMouseListener(&holdAB);
-    tooltipWindow.setLookAndFeel(nullptr);
+    tooltipWindow.reset();
     setLookAndFeel(nullptr);
+}
+
+void QuorvaneEditor::updateTooltipWindow()
+{
+    // The component the last mouse event found, without asking the window system where the pointer is.
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    const bool over = under != nullptr && (under == this || isParentOf(under));
+    if (over && tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+        tooltipWindow->setLookAndFeel(&tooltipLook);
+    }
+    else if (!over && tooltipWindow != nullptr)
+    {
+        tooltipWindow.reset();
+    }
 }
 
 void QuorvaneEditor::parentHierarchyChanged()

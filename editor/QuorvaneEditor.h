@@ -134,6 +134,9 @@ public:
     // false when none is (the tour's own keys take it when it is on top).
     bool closeTopOverlay();
 
+    // Makes the tooltip window while the pointer is over the editor and removes it once it is not.
+    void updateTooltipWindow();
+
     // The largest window scale whose window fits the usable area of the screen the window is on.
     float largestScaleOnScreen() const;
     // The usable area of the editor's screen; tests replace it.
@@ -147,9 +150,11 @@ public:
     // Members in construction order; destruction runs in reverse.
     bool constructed = false;
     Content content{*this};
-    // One tooltip window for the editor, over the canvas and every overlay on it.
+    // One tooltip window for the editor, over the canvas and every overlay on it. It exists only while the
+    // pointer is over the editor: its timers ask the window system for the pointer several times a second,
+    // which costs a busy message thread between paints even with the pointer elsewhere.
     ThemeTooltipLook tooltipLook;
-    juce::TooltipWindow tooltipWindow{this, tooltipDelayMs};
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::TextButton themeButton{"THEME"};
     juce::TextButton sizeButton{"100%"};
     juce::TextButton videoButton{"MAKE A VIDEO"};

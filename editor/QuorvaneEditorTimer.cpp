@@ -28,6 +28,7 @@ void QuorvaneEditor::timerCallback()
 {
     // With no audio running, the editor executes the waiting commands itself.
     processor.serviceCommandsWhenIdle();
+    updateTooltipWindow();
 
     if (const auto* rackOn = processor.getRawParameter("rackOn"))
     {

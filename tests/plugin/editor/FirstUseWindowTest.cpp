@@ -70,9 +70,13 @@ protected:
 TEST_F(FirstUseWindowTest, HoverShowsTheTooltipInTheThemesColoursAndFont)
 {
     auto& e = openWindow();
-    e.tooltipWindow.setMillisecondsBeforeTipAppears(0);
-    EXPECT_EQ(&e.tooltipWindow.getLookAndFeel(), &e.tooltipLook);
-    EXPECT_EQ(e.tooltipWindow.getParentComponent(), &e);
+    // The tooltip window comes with the pointer over the editor and goes with it.
+    EXPECT_EQ(e.tooltipWindow, nullptr);
+    rest(e.cubeView, e.cubeView.getLocalBounds().getCentre());
+    ASSERT_TRUE(WindowDriver::waitFor([&] { return e.tooltipWindow != nullptr; }));
+    e.tooltipWindow->setMillisecondsBeforeTipAppears(0);
+    EXPECT_EQ(&e.tooltipWindow->getLookAndFeel(), &e.tooltipLook);
+    EXPECT_EQ(e.tooltipWindow->getParentComponent(), &e);
 
     struct Case
     {
@@ -92,11 +96,11 @@ TEST_F(FirstUseWindowTest, HoverShowsTheTooltipInTheThemesColoursAndFont)
         // Away first, so the tip of the last case goes; then rest on the target. The tooltip window reads the
         // display's own pointer, so that moves as well as the window's events.
         rest(e.cubeView, e.cubeView.getLocalBounds().getCentre() + juce::Point<int>(spot, 0)); // no tip there
-        ASSERT_TRUE(WindowDriver::waitFor([&] { return !e.tooltipWindow.isVisible(); }));
+        ASSERT_TRUE(WindowDriver::waitFor([&] { return !e.tooltipWindow->isVisible(); }));
         rest(*c.target, c.target->getLocalBounds().getCentre() + juce::Point<int>(spot++, 0));
-        ASSERT_TRUE(WindowDriver::waitFor([&] { return e.tooltipWindow.isVisible(); }));
+        ASSERT_TRUE(WindowDriver::waitFor([&] { return e.tooltipWindow->isVisible(); }));
 
-        const auto page = paintWithTexts(e.tooltipWindow);
+        const auto page = paintWithTexts(*e.tooltipWindow);
         juce::String shown;
         for (const auto& t : page.texts)
         {
@@ -108,6 +112,10 @@ TEST_F(FirstUseWindowTest, HoverShowsTheTooltipInTheThemesColoursAndFont)
         EXPECT_TRUE(near(page.image.getPixelAt(page.image.getWidth() / 2, 1), uiColour(1)));
         EXPECT_TRUE(near(page.image.getPixelAt(0, page.image.getHeight() / 2), uiColour(2)));
     }
+
+    // The pointer leaves the window: the tip and its window go.
+    driver->hover(e, {-20, -20});
+    ASSERT_TRUE(WindowDriver::waitFor([&] { return e.tooltipWindow == nullptr; }));
 }
 
 TEST_F(FirstUseWindowTest, EscapeClosesTheOverlayOnTopWithoutAClickFirst)
