@@ -127,19 +127,22 @@ TEST_F(FirstUseWindowTest, EscapeClosesTheOverlayOnTopWithoutAClickFirst)
     struct Case
     {
         const char* what;
-        juce::Button* opener;
+        std::function<void()> opener;
         std::function<bool()> open;
     };
+    const auto clickOn = [this](juce::Component& c)
+    { return [this, target = &c] { driver->click(*target); }; };
     const Case cases[] = {
-        {"LETTERS legend", &e.lettersButton, [&] { return e.moveLegend != nullptr; }},
-        {"mix rack", &e.mixButton, [&] { return e.mixPanel != nullptr; }},
-        {"video panel", &e.videoButton, [&] { return e.videoPanel != nullptr; }},
-        {"browser", &e.presetBar->nameButton, [&] { return e.presetBar->browser != nullptr; }},
+        {"LETTERS legend", clickOn(e.lettersButton), [&] { return e.moveLegend != nullptr; }},
+        {"mix rack", clickOn(e.mixButton), [&] { return e.mixPanel != nullptr; }},
+        {"video panel", clickOn(e.videoButton), [&] { return e.videoPanel != nullptr; }},
+        {"browser", clickOn(e.presetBar->nameButton), [&] { return e.presetBar->browser != nullptr; }},
+        {"store", [&] { e.presetBar->openPackStore(); }, [&] { return e.presetBar->packStore != nullptr; }},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        driver->click(*c.opener);
+        c.opener();
         ASSERT_TRUE(WindowDriver::waitFor(c.open));
         EXPECT_TRUE(driver->press(juce::KeyPress::escapeKey));
         EXPECT_TRUE(WindowDriver::waitFor([&] { return !c.open(); }));
