@@ -26,3 +26,12 @@ juce_add_binary_data(qv_resources
 set_target_properties(qv_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 target_link_libraries(qv_core PUBLIC qv_resources)
+
+# The fallback typeface for the symbols the theme typefaces lack, apart from the resource table above (whose
+# lookup knows only its sixteen files).
+juce_add_binary_data(qv_symbol_font
+    NAMESPACE QvSymbolFontData
+    HEADER_NAME QvSymbolFontData.h
+    SOURCES "${PROJECT_SOURCE_DIR}/resources/fonts/DejaVuSans-Symbols.ttf")
+set_target_properties(qv_symbol_font PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(qv_ui PUBLIC qv_symbol_font)

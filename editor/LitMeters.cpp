@@ -1,5 +1,6 @@
 #include "LitMeters.h"
 
+#include "visuals/FittedText.h"
 #include "visuals/ThemeDrawing.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
@@ -124,7 +125,7 @@ void LitMeters::paint(juce::Graphics& g)
 void LitMeters::paintChips(juce::Graphics& g, const Layout& l)
 {
     const float chipW = (float)getWidth() / 10.0f;
-    g.setFont(themeFont(11.5f, juce::Font::bold));
+    const auto chipFont = themeFont(11.5f, juce::Font::bold);
     for (int i = 0; i < numModeLayerStages; ++i)
     {
         const bool lit = modeLayerConfig.stages[i];
@@ -161,6 +162,8 @@ void LitMeters::paintChips(juce::Graphics& g, const Layout& l)
             break;
         }
         }
+        // The longer stage names are drawn narrower or smaller rather than shortened.
+        g.setFont(fittedFont(chipFont, name, chip.getWidth() - 4.0f));
         g.drawText(name, chip, juce::Justification::centred, true);
     }
 }

@@ -61,6 +61,7 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
 
     setLookAndFeel(&plainLook);
     addAndMakeVisible(content);
+    overlayKeys.attachTo(this);
 
     content.addAndMakeVisible(themeButton);
     content.addAndMakeVisible(sizeButton);
@@ -161,6 +162,8 @@ QuorvaneEditor::QuorvaneEditor(QuorvaneProcessor& p)
     statusLabel.setFont(juce::Font(14.0f, juce::Font::bold));
     twistLabel.setFont(juce::Font(40.0f, juce::Font::bold));
     twistLabel.setJustificationType(juce::Justification::centred);
+    // The big twist name lies over the cube's top band: drags there go to the cube.
+    twistLabel.setInterceptsMouseClicks(false, false);
 
     applyTheme();
 
@@ -208,6 +211,7 @@ QuorvaneEditor::~QuorvaneEditor()
     usage::saveQueue();
 
     hostKeys.reset();
+    overlayKeys.attachTo(nullptr);
     updateNotice.reset();
     consentBar.reset();
     themeDemoTimer.reset();
@@ -220,7 +224,31 @@ QuorvaneEditor::~QuorvaneEditor()
     presetBar.reset();
 
     abButton.removeMouseListener(&holdAB);
+    tooltipWindow.reset();
     setLookAndFeel(nullptr);
+}
+
+void QuorvaneEditor::updateTooltipWindow()
+{
+    // The component the last mouse event found, without asking the window system where the pointer is.
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    const bool over = under != nullptr && (under == this || isParentOf(under));
+    if (over && tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+        tooltipWindow->setLookAndFeel(&tooltipLook);
+    }
+    else if (!over && tooltipWindow != nullptr)
+    {
+        tooltipWindow.reset();
+    }
+}
+
+void QuorvaneEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    // Keys nobody focused takes reach the window's top-level component, in a host's window or our own.
+    overlayKeys.attachTo(getTopLevelComponent());
 }
 
 float QuorvaneEditor::fittedScale(int userAreaWidth, int userAreaHeight)

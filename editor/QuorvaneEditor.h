@@ -7,6 +7,7 @@
 #include "editor/LitMeters.h"
 #include "editor/MoveLegend.h"
 #include "editor/NewsPill.h"
+#include "editor/OverlayKeys.h"
 #include "editor/SeqRow.h"
 #include "editor/TourOverlay.h"
 #include "editor/UpdateNotice.h"
@@ -16,6 +17,7 @@
 #include "services/NewsFeed.h"
 #include "visuals/CubeView.h"
 #include "visuals/ThemeLookAndFeels.h"
+#include "visuals/ThemeTooltipLook.h"
 #include "viz/ui/VideoPanel.h"
 #include "vox/ui/VocalView.h"
 
@@ -40,6 +42,7 @@ public:
     static constexpr int numWindowSizes = 7;
     static constexpr float windowSizeFactors[numWindowSizes] = {0.65f, 0.75f, 0.85f, 1.0f, 1.15f, 1.3f, 1.5f};
     static constexpr int timerPeriodMs = 16;
+    static constexpr int tooltipDelayMs = 700;
 
     explicit QuorvaneEditor(QuorvaneProcessor& p);
     ~QuorvaneEditor() override;
@@ -47,6 +50,7 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void parentHierarchyChanged() override;
 
     // The canvas: every control is its child; it paints through the editor.
     class Content : public juce::Component
@@ -128,6 +132,17 @@ public:
     void closeTourAsync();
     void closeConsentBarAsync();
     void closeUpdateNoticeAsync();
+    // Escape: closes the video panel, mix rack, LETTERS legend, browser or store, whichever is on top;
+    // false when none is (the tour's own keys take it when it is on top).
+    bool closeTopOverlay();
+
+    // Makes the tooltip window while the pointer is over the editor and removes it once it is not.
+    void updateTooltipWindow();
+
+    // The largest window scale whose window fits the usable area of the screen the window is on.
+    float largestScaleOnScreen() const;
+    // The usable area of the editor's screen; tests replace it.
+    std::function<juce::Rectangle<int>()> screenArea;
 
     // The daily puzzle's seed for a local date: year * 10000 + month * 100 + day.
     static int dailySeed(const juce::Time& localTime);
@@ -137,6 +152,11 @@ public:
     // Members in construction order; destruction runs in reverse.
     bool constructed = false;
     Content content{*this};
+    // One tooltip window for the editor, over the canvas and every overlay on it. It exists only while the
+    // pointer is over the editor: its timers ask the window system for the pointer several times a second,
+    // which costs a busy message thread between paints even with the pointer elsewhere.
+    ThemeTooltipLook tooltipLook;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::TextButton themeButton{"THEME"};
     juce::TextButton sizeButton{"100%"};
     juce::TextButton videoButton{"MAKE A VIDEO"};
@@ -157,6 +177,7 @@ public:
     std::shared_ptr<int> demoTheme = std::make_shared<int>(-1);
     int themeDemoCounter = 0;
     TourKeys tourKeys{[this] { return tour.get(); }};
+    OverlayKeys overlayKeys{[this] { return closeTopOverlay(); }};
     juce::Component::SafePointer<juce::Component> tourKeysHost;
     std::unique_ptr<usage::ConsentBar> consentBar;
     std::unique_ptr<UpdateNotice> updateNotice;

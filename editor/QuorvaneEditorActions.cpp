@@ -399,6 +399,39 @@ std::function<void()> QuorvaneEditor::asyncCloser(void (QuorvaneEditor::*closing
     };
 }
 
+bool QuorvaneEditor::closeTopOverlay()
+{
+    // The canvas's children from the top down: the first overlay found is the one the user sees.
+    for (int i = content.getNumChildComponents(); --i >= 0;)
+    {
+        auto* c = content.getChildComponent(i);
+        if (!c->isVisible())
+            continue;
+        if (c == tour.get())
+            return false;
+        if (c == videoPanel.get())
+        {
+            videoPanel->closeClicked();
+            return true;
+        }
+        if (c == mixPanel.get())
+        {
+            mixPanel->closeClicked();
+            return true;
+        }
+        if (c == moveLegend.get())
+        {
+            if (moveLegend->onClose)
+                moveLegend->onClose();
+            return true;
+        }
+        // The browser and the store answer Escape themselves (the store closes its pack detail first).
+        if (presetBar != nullptr && (c == presetBar->browser.get() || c == presetBar->packStore.get()))
+            return c->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    }
+    return false;
+}
+
 void QuorvaneEditor::closeVideoPanelAsync()
 {
     videoPanel.reset();

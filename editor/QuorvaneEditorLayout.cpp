@@ -2,6 +2,7 @@
 
 #include "services/ProductInfo.h"
 #include "visuals/DevicePlacement.h"
+#include "visuals/FittedText.h"
 #include "visuals/ThemeBackground.h"
 #include "visuals/ThemeDrawing.h"
 #include "visuals/ThemeFonts.h"
@@ -249,6 +250,7 @@ void QuorvaneEditor::layoutContent()
         fromRight(tourButton, 34);
         fromRight(lettersButton, 118);
         statusLabel.setBounds(codeLabel.getRight(), y0, x - codeLabel.getRight(), 30);
+        setFittedFont(statusLabel, themeFont(14.0f, juce::Font::bold));
     }
 
     // Left column, bottom row of six buttons, and the key box above them.

@@ -4,8 +4,12 @@
 #include "services/ProductInfo.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
+#include "visuals/FittedText.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorvane
 {
@@ -71,7 +75,7 @@ void QuorvaneEditor::applyTheme()
     codeLabel.setColour(juce::Label::textColourId, theme == themeSession ? uiColour(3) : themeColour(2));
     twistLabel.setColour(juce::Label::textColourId, themeColour(0));
     codeLabel.setFont(themeFont(22.0f, juce::Font::bold));
-    statusLabel.setFont(themeFont(14.0f, juce::Font::bold));
+    setFittedFont(statusLabel, themeFont(14.0f, juce::Font::bold));
     twistLabel.setFont(themeFont(40.0f, juce::Font::bold));
 
     vectorLook.setColourScheme(paletteScheme());
@@ -256,8 +260,39 @@ void QuorvaneEditor::sizeMenuResult(int itemId)
 {
     if (itemId < 1 || itemId > numWindowSizes)
         return;
-    const float s = juce::jlimit(minScale, maxScale, windowSizeFactors[itemId - 1]);
+    // A size larger than the screen would put the close box and the resize corner out of reach.
+    const float s =
+        juce::jlimit(minScale, maxScale, std::min(windowSizeFactors[itemId - 1], largestScaleOnScreen()));
     setSize(juce::roundToInt(s * (float)canvasWidth), juce::roundToInt(s * (float)canvasHeight));
+}
+
+float QuorvaneEditor::largestScaleOnScreen() const
+{
+    auto* top = getTopLevelComponent();
+    juce::Rectangle<int> area;
+    if (screenArea)
+        area = screenArea();
+    else if (top->getPeer() != nullptr) // a window not on any screen yet has nothing to fit
+        if (const auto* display =
+                juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getScreenBounds()))
+            area = display->userArea;
+    if (area.isEmpty())
+        return maxScale;
+
+    // What the window adds around the editor: its own title bar and borders, and the window system's frame.
+    int extraWidth = top->getWidth() - getWidth();
+    int extraHeight = top->getHeight() - getHeight();
+    if (auto* peer = top->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+        {
+            extraWidth += frame->getLeftAndRight();
+            extraHeight += frame->getTopAndBottom();
+        }
+    const float byWidth = (float)(area.getWidth() - extraWidth) / (float)canvasWidth;
+    const float byHeight = (float)(area.getHeight() - extraHeight) / (float)canvasHeight;
+    // Rounded down to whole pixels, so the window never ends a pixel past the area.
+    return std::min(std::floor(byWidth * canvasWidth) / canvasWidth,
+                    std::floor(byHeight * canvasHeight) / canvasHeight);
 }
 
 } // namespace quorvane

@@ -3,6 +3,8 @@
 #include "processor/FxModes.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
+#include "visuals/FittedText.h"
+#include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
 
 #include <cmath>
@@ -26,6 +28,7 @@ void QuorvaneEditor::timerCallback()
 {
     // With no audio running, the editor executes the waiting commands itself.
     processor.serviceCommandsWhenIdle();
+    updateTooltipWindow();
 
     if (const auto* rackOn = processor.getRawParameter("rackOn"))
     {
@@ -126,6 +129,7 @@ void QuorvaneEditor::updateLabels(const CubeSnapshot& snapshot)
     char twist[sizeof(snapshot.lastTwistName) + 1] = {};
     std::memcpy(twist, snapshot.lastTwistName, sizeof(snapshot.lastTwistName));
 
+    const auto statusBefore = statusLabel.getText();
     if (vocalMode)
     {
         codeLabel.setText("VOCAL MODE", juce::dontSendNotification);
@@ -140,6 +144,9 @@ void QuorvaneEditor::updateLabels(const CubeSnapshot& snapshot)
                                 juce::String(snapshot.historyLength),
                             juce::dontSendNotification);
     }
+    // The line stays whole on one line in its box as the numbers grow.
+    if (statusLabel.getText() != statusBefore)
+        setFittedFont(statusLabel, themeFont(14.0f, juce::Font::bold));
     twistLabel.setText(juce::String::fromUTF8(twist), juce::dontSendNotification);
 
     const auto letters =

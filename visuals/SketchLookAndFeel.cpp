@@ -1,3 +1,4 @@
+#include "FittedText.h"
 #include "ThemeDrawing.h"
 #include "ThemeFonts.h"
 #include "ThemeLookAndFeels.h"
@@ -57,7 +58,8 @@ void SketchLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& butt
 {
     const float W = atLeastZero((float)button.getWidth() - 10.0f), H = atLeastZero((float)button.getHeight());
     const auto text = button.getButtonText();
-    g.setFont(getTextButtonFont(button, button.getHeight()));
+    // A text too wide for its box is drawn narrower or smaller instead of running past it.
+    g.setFont(fittedFont(getTextButtonFont(button, button.getHeight()), text, W));
     const auto at = [&](float x, float y) { return juce::Rectangle<float>(x, y, W, H); };
     if (button.getToggleState())
     {

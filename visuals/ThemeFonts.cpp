@@ -1,5 +1,6 @@
 #include "ThemeFonts.h"
 
+#include "SymbolFallbackTypeface.h"
 #include "ThemePalette.h"
 #include "platform/ui/FontOptions.h"
 #include "services/EmbeddedResources.h"
@@ -32,7 +33,9 @@ juce::Typeface::Ptr makeTypeface(const char* data, int size)
 {
     if (data == nullptr || size <= 0)
         return nullptr;
-    return juce::Typeface::createSystemTypefaceFor(data, (size_t)size);
+    // The display faces lack most symbols the texts use (arrows, triangles, hearts): a bundled face draws
+    // those.
+    return SymbolFallbackTypeface::wrap(juce::Typeface::createSystemTypefaceFor(data, (size_t)size));
 }
 
 // Each cache registers its exit handler once it is built, so the handler runs before the cache is destroyed.

@@ -1,3 +1,4 @@
+#include "FittedText.h"
 #include "ThemeDrawing.h"
 #include "ThemeFonts.h"
 #include "ThemeLookAndFeels.h"
@@ -30,12 +31,16 @@ const juce::PathStrokeType roundStroke(float width)
 void drawGlowText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                   juce::Justification justification, juce::Colour textColour, float haloAlpha)
 {
+    // A text too wide for its box is drawn narrower or smaller instead of being cut.
+    const auto font = g.getCurrentFont();
+    g.setFont(fittedFont(font, text, area.getWidth()));
     g.setColour(accent(haloAlpha));
     for (const auto offset : {juce::Point<float>(-1.2f, 0.0f), juce::Point<float>(1.2f, 0.0f),
                               juce::Point<float>(0.0f, -1.2f), juce::Point<float>(0.0f, 1.2f)})
-        g.drawText(text, area + offset, justification, false);
+        g.drawText(text, area + offset, justification, true);
     g.setColour(textColour);
-    g.drawText(text, area, justification, false);
+    g.drawText(text, area, justification, true);
+    g.setFont(font);
 }
 
 void VectorLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,

@@ -19,6 +19,19 @@ bool isInit(const juce::String& name)
     return name == "INIT";
 }
 
+// Gives the field the keyboard focus once its window can take it: the window system maps and focuses a new
+// window a moment after it is shown, so the first tries may find it not yet focusable. Bounded: about a
+// second, or until the field is gone.
+void focusWhenShown(juce::Component::SafePointer<juce::TextEditor> field, int triesLeft = 50)
+{
+    if (field == nullptr || field->hasKeyboardFocus(false))
+        return;
+    if (field->isShowing())
+        field->grabKeyboardFocus();
+    if (!field->hasKeyboardFocus(false) && triesLeft > 0)
+        juce::Timer::callAfterDelay(20, [field, triesLeft] { focusWhenShown(field, triesLeft - 1); });
+}
+
 // Shows the dialog as a window of its own, deleted when dismissed. The handler gets the text of its
 // "name" editor only when the first button closed it and the bar still exists.
 void showNameDialog(juce::AlertWindow* window, PresetBar& bar,
@@ -35,6 +48,7 @@ void showNameDialog(juce::AlertWindow* window, PresetBar& bar,
                                     accepted(*safeBar, safeWindow->getTextEditorContents("name"));
                                 }),
                             true);
+    focusWhenShown(window->getTextEditor("name"));
 }
 
 } // namespace

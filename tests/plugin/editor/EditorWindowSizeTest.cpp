@@ -135,3 +135,43 @@ TEST_F(EditorTest, SizeMenuTicksTheCurrentFactorAndResizesToTheChosenOne)
 
 } // namespace
 } // namespace quorvane::test
+
+namespace quorvane::test
+{
+namespace
+{
+
+TEST_F(EditorTest, ChosenSizeIsLimitedToTheScreensUsableAreaAndTheMenuKeepsItsItems)
+{
+    auto& e = open();
+    struct Case
+    {
+        juce::Rectangle<int> screen;
+        int item;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{0, 0, 1600, 1200}, 7, 1507, 1200}, // 150 % is 1620 x 1290: as high as the screen allows
+        {{0, 0, 1600, 1200}, 4, 1080, 860},  // 100 % fits as it is
+        {{0, 30, 1280, 994}, 6, 1248, 994},  // the usable area below a panel
+        {{0, 0, 1440, 2560}, 7, 1440, 1147}, // a tall screen limits the width
+        {{0, 0, 600, 400}, 5, 648, 516},     // never below the smallest scale
+        {{0, 0, 3840, 2160}, 7, 1620, 1290}, // room enough: the size asked for
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.screen.toString() + " item " + juce::String(c.item));
+        e.screenArea = [&] { return c.screen; };
+        e.sizeMenuResult(c.item);
+        EXPECT_EQ(e.getWidth(), c.width);
+        EXPECT_EQ(e.getHeight(), c.height);
+        juce::StringArray texts;
+        const auto menu = e.buildSizeMenu();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            texts.add(it.getItem().text);
+        EXPECT_EQ(texts.joinIntoString(" "), "65% 75% 85% 100% 115% 130% 150%");
+    }
+}
+
+} // namespace
+} // namespace quorvane::test

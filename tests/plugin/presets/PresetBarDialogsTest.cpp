@@ -231,6 +231,47 @@ TEST_F(PresetBarWindowTest, DialogAnsweredAfterTheBarIsGoneChangesNothing)
     EXPECT_TRUE(listUserFolders().isEmpty());
 }
 
+// The keyboard goes to the name field as the dialog opens: typing needs no click first, Return confirms and
+// Escape cancels.
+TEST_F(PresetBarWindowTest, DialogFieldHasTheFocusOnOpenReturnConfirmsEscapeCancels)
+{
+    auto& b = showBar();
+    load("Glow", "4 6");
+    struct Case
+    {
+        const char* title;
+        std::function<void()> open;
+        std::function<bool()> made; // what typing "Night Run" and Return made
+    };
+    const Case cases[] = {
+        {"SAVE PRESET", [&] { click(b.saveButton); },
+         [&] { return presetsRoot().getChildFile("Night Run.quorvane").existsAsFile(); }},
+        {"NEW FOLDER", [&] { b.newFolderDialog(); },
+         [&] { return myFoldersFolder().getChildFile("NIGHT RUN").isDirectory(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        for (const bool escape : {true, false})
+        {
+            c.open();
+            auto dialog = waitForDialog();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->getName(), c.title);
+            auto* field = dialog->getTextEditor("name");
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(pumpMessagesUntil([&] { return field->hasKeyboardFocus(false); }, 3000));
+            for (const auto ch : juce::String("Night Run"))
+                press(*dialog, juce::KeyPress((int)ch, {}, ch));
+            EXPECT_EQ(field->getText(), "Night Run"); // the offered name was selected and replaced
+            press(*dialog, escape ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey);
+            ASSERT_TRUE(waitUntilClosed(dialog));
+            pumpMessagesFor(20);
+            EXPECT_EQ(c.made(), !escape);
+        }
+    }
+}
+
 TEST_F(PresetBarWindowTest, HeartOnInitOpensNothing)
 {
     auto& b = showBar();
