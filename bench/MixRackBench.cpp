@@ -63,7 +63,7 @@ void waitForKernel(MixRack& rack, const RackSettings& s, juce::AudioBuffer<float
 {
     if (s.eq.phaseMode == zeroLatency)
         return;
-    for (int i = 0; i < 4000 && rack.eq.getActiveKernel() == nullptr; ++i)
+    for (int i = 0; i < 4000 && rack.getEq().getActiveKernel() == nullptr; ++i)
     {
         rack.setSettings(s);
         rack.process(buffer, blockSize, false);

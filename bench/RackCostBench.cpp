@@ -64,7 +64,7 @@ juce::AudioBuffer<float> programme()
 void settle(MixRack& rack, const RackSettings& s, juce::AudioBuffer<float>& buffer)
 {
     if (s.eq.phaseMode != zeroLatency)
-        for (int i = 0; i < 4000 && rack.eq.getActiveKernel() == nullptr; ++i)
+        for (int i = 0; i < 4000 && rack.getEq().getActiveKernel() == nullptr; ++i)
         {
             rack.setSettings(s);
             rack.process(buffer, blockSize, false);

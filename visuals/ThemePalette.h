@@ -34,8 +34,21 @@ struct ThemeSpec
     std::array<uint32_t, numThemeColours> colours;
 };
 
-// The nine UI colours of a theme: window, panel, line, text, dim text, inset, chip outline, faint text,
-// contrast text.
+// The nine UI colours of a theme, by index: window, panel fill, line, text, dim text, inset, meter track,
+// strong outline, deepest.
+enum UiColourIndex : int
+{
+    uiWindow = 0,
+    uiPanel = 1,
+    uiLine = 2,
+    uiText = 3,
+    uiDim = 4,
+    uiInset = 5,
+    uiMeterTrack = 6,
+    uiStrong = 7,
+    uiDeepest = 8
+};
+
 struct ThemeUiColours
 {
     std::array<uint32_t, numUiColours> colours;

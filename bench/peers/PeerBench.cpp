@@ -185,7 +185,8 @@ Render makeRack(int phase, bool eqOn, int blockSize)
     scratch.clear();
     // The linear-phase kernels are designed on a worker: wait for one, then past its crossfade.
     for (int i = 0;
-         i < 4000 && settings.eq.phaseMode != mix::zeroLatency && rack->eq.getActiveKernel() == nullptr; ++i)
+         i < 4000 && settings.eq.phaseMode != mix::zeroLatency && rack->getEq().getActiveKernel() == nullptr;
+         ++i)
     {
         rack->setSettings(settings);
         rack->process(scratch, blockSize, false);

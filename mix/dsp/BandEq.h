@@ -16,6 +16,11 @@
 #include <memory>
 #include <vector>
 
+namespace quorvane::test
+{
+struct BandEqProbe;
+}
+
 namespace quorvane::mix
 {
 
@@ -97,15 +102,16 @@ public:
     // Set from the processor's non-realtime flag before every chunk: design on the calling thread.
     bool offlineDesign = false;
 
+private:
+    friend class Worker;
+    friend struct test::BandEqProbe; // lets a test hold the hand-off lock as a busy worker would
+
     // Hand-off to the worker: the audio thread tries the lock once, the worker may spin.
     juce::SpinLock requestLock;
     EqSettings request{};
     std::atomic<int> requestedGeneration{0};
     std::atomic<FirKernel*> pending{nullptr};
     std::array<std::atomic<FirKernel*>, numRetiredSlots> retired{};
-
-private:
-    friend class Worker;
 
     void updateAutoGain(const EqSettings& s) noexcept;
     void updateBandFilters(int numSamples) noexcept;

@@ -246,8 +246,6 @@ void MixRack::runModule(int moduleId, float* const* channels, int numChannels, i
     default:
         break;
     }
-    if (moduleId == faultyModuleForTests && numSamples > 0)
-        channels[0][numSamples / 2] = std::numeric_limits<float>::quiet_NaN();
 }
 
 void MixRack::alignDry(float* const* channels, int numChannels, int numSamples) noexcept

@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorvane::test
+{
+struct MixRackProbe;
+}
+
 namespace quorvane::mix
 {
 
@@ -66,6 +71,8 @@ public:
 
     void makeBiquad(RackBiquad& filter, int type, double freqHz, double q, double gainDb) const noexcept;
 
+    // The equaliser, read by the mix panel and the graph without a lock (its rings and meters).
+    const BandEq& getEq() const noexcept { return eq; }
     int32_t getLatencySamples() const noexcept { return eq.getLatencySamples(); }
     double getSampleRate() const noexcept { return sampleRate; }
     const RackSettings& getSettings() const noexcept { return settings; }
@@ -73,12 +80,12 @@ public:
 
     // Read by the mix panel without a lock.
     std::atomic<float> gainReductionDb{0.0f};
-    BandEq eq;
-
-    // Test seam: the module with this id writes a NaN into its output (-1: none).
-    int faultyModuleForTests = -1;
 
 private:
+    friend struct test::MixRackProbe; // lets a test corrupt a module's state as a fault would
+
+    BandEq eq;
+
     void processPiece(float* const* channels, int numChannels, int numSamples, bool abDry,
                       bool silent) noexcept;
     void alignDry(float* const* channels, int numChannels, int numSamples) noexcept;

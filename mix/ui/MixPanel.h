@@ -129,6 +129,8 @@ public:
     juce::String replacedByMatch;
 
 private:
+    static constexpr const char* moduleNames[4] = {"EQ", "COMP", "TAPE", "DRIFT"};
+    void setStripFormatters();
     void setUpKnob(juce::Slider& slider, const juce::String& paramId, const juce::String& suffix);
     void addModelButton(juce::OwnedArray<juce::TextButton>& list, const juce::String& paramId, int index,
                         const juce::String& label);

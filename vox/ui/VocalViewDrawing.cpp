@@ -10,18 +10,6 @@
 namespace quorvane::voxui
 {
 
-namespace
-{
-enum Ui
-{
-    uiWindow = 0,
-    uiPanel = 1,
-    uiLine = 2,
-    uiText = 3,
-    uiDim = 4
-};
-} // namespace
-
 const char* const noteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 const char* const noteValueNames[7] = {"1/16", "1/16.", "1/8", "1/8.", "1/4", "1/4.", "1/2"};
 const double noteValueBeats[7] = {0.25, 0.375, 0.5, 0.75, 1.0, 1.5, 2.0};

@@ -14,15 +14,6 @@ using namespace voxui;
 
 namespace
 {
-enum Ui
-{
-    uiWindow = 0,
-    uiPanel = 1,
-    uiLine = 2,
-    uiText = 3,
-    uiDim = 4
-};
-
 const juce::String dot = juce::String::fromUTF8("\xc2\xb7");
 
 juce::Font bold(float height)

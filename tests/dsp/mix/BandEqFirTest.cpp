@@ -2,6 +2,7 @@
 #include "mix/dsp/AnalogSection.h"
 #include "mix/dsp/RackTables.h"
 #include "support/AllocationGuard.h"
+#include "support/BandEqProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -259,18 +260,18 @@ TEST(FirWorker, ABusyHandOffPostponesTheRequestByOneChunk)
     rig.settings.model = eqClean;
     rig.settings.phaseMode = linearPhase;
     ASSERT_TRUE(rig.waitForKernel());
-    const int before = rig.eq->requestedGeneration.load();
+    const int before = test::BandEqProbe::requestedGeneration(*rig.eq);
     rig.settings.bands[0] = band(bell, 1000, 6, 1);
     juce::AudioBuffer<float> chunk(2, 512);
     {
-        const juce::SpinLock::ScopedLockType hold(rig.eq->requestLock);
+        const juce::SpinLock::ScopedLockType hold(test::BandEqProbe::requestLock(*rig.eq));
         chunk.clear();
         rig.render(chunk);
-        EXPECT_EQ(rig.eq->requestedGeneration.load(), before);
+        EXPECT_EQ(test::BandEqProbe::requestedGeneration(*rig.eq), before);
     }
     rig.render(chunk);
-    EXPECT_EQ(rig.eq->requestedGeneration.load(), before + 1);
-    EXPECT_EQ(rig.eq->request.bands[0].gainDb, 6.0f);
+    EXPECT_EQ(test::BandEqProbe::requestedGeneration(*rig.eq), before + 1);
+    EXPECT_EQ(test::BandEqProbe::request(*rig.eq).bands[0].gainDb, 6.0f);
 }
 
 // Gains moving every chunk, faster than designs complete: the audio thread never allocates through

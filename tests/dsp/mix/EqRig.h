@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/BandEqProbe.h"
+
 #include "mix/dsp/BandEq.h"
 #include "support/Goertzel.h"
 #include "support/Signals.h"
@@ -40,14 +42,14 @@ struct EqRig
         {
             scratch.clear();
             render(scratch);
-            if (eq->getActiveKernel() != nullptr && eq->pending.load() == nullptr)
+            if (eq->getActiveKernel() != nullptr && !test::BandEqProbe::designPending(*eq))
             {
                 for (int n = 0; n < (int)(0.1 * sampleRate); n += blockSize) // past the crossfade
                 {
                     scratch.clear();
                     render(scratch);
                 }
-                return eq->pending.load() == nullptr;
+                return !test::BandEqProbe::designPending(*eq);
             }
             juce::Thread::sleep(2);
         }

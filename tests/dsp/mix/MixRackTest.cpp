@@ -1,6 +1,7 @@
 #include "RackRig.h"
 #include "mix/dsp/RackTables.h"
 #include "support/AllocationGuard.h"
+#include "support/MixRackProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -150,9 +151,8 @@ TEST(MixRack, ANonFiniteModuleSilencesItsChunkOnly)
     juce::AudioBuffer<float> buffer(2, 1536);
     test::fillNoise(buffer, 0.3f, 11);
     rig.render(buffer, 0, 512);
-    rig.rack->faultyModuleForTests = moduleTape;
+    test::MixRackProbe::corruptTapeState(*rig.rack);
     rig.render(buffer, 512, 512);
-    rig.rack->faultyModuleForTests = -1;
     rig.render(buffer, 1024, 512);
     EXPECT_EQ(test::peak(buffer, 0, 512, 512), 0.0f);
     EXPECT_EQ(test::peak(buffer, 1, 512, 512), 0.0f);
