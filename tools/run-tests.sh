@@ -26,7 +26,8 @@ asan=(env QV_SANITIZER_BUILD_DIR="${QV_ASAN_BUILD_DIR:-$root/build-asan}" QV_JOB
 # serial steps (precompiled headers, links). Its output follows that build's.
 thread_log="$(mktemp)"
 thread_pid=""
-trap '[ -n "$thread_pid" ] && kill "$thread_pid" 2>/dev/null; rm -f "$thread_log"' EXIT
+# (The trap must not fail: its status would become the script's.)
+trap 'if [ -n "$thread_pid" ]; then kill "$thread_pid" 2>/dev/null || true; fi; rm -f "$thread_log"' EXIT
 (
     set -e
     for suite in dsp video host; do
