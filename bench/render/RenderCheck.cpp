@@ -133,11 +133,6 @@ std::vector<Case> allCases()
     return cases;
 }
 
-bool writeFile(const juce::File& f, const std::vector<float>& data)
-{
-    return f.replaceWithData(data.data(), data.size() * sizeof(float));
-}
-
 std::optional<std::vector<float>> readFile(const juce::File& f)
 {
     juce::MemoryBlock block;
@@ -146,6 +141,17 @@ std::optional<std::vector<float>> readFile(const juce::File& f)
     std::vector<float> data(block.getSize() / sizeof(float));
     std::memcpy(data.data(), block.getData(), data.size() * sizeof(float));
     return data;
+}
+
+// The stream's final flush can fail (a full disk) without replaceWithData hearing of it, so a record
+// only counts once it reads back as written.
+bool writeFile(const juce::File& f, const std::vector<float>& data)
+{
+    if (!f.replaceWithData(data.data(), data.size() * sizeof(float)))
+        return false;
+    const auto back = readFile(f);
+    return back && back->size() == data.size() &&
+           std::memcmp(back->data(), data.data(), data.size() * sizeof(float)) == 0;
 }
 
 } // namespace
