@@ -380,11 +380,15 @@ void CubeView::drawTwistFrame(int theme, const DevicePlacement& placement, bool 
         return juce::Rectangle<int>(0, r.getStart(), w, r.getLength());
     };
     const bool sketchMoving = theme == themeSketch && isMovingFrame();
+    // RETRO has no resampled fill, so it is exact when clipped to the turning faces' areas; a SKETCH grain
+    // fill samples from where each span starts, so its exact frames redraw whole rows.
+    const bool byArea = sketchMoving || theme == themeRetro;
+    const auto reachOf = [&](const StickerFace& face)
+    { return byArea ? deviceArea(placement, faceReach(face, theme), w, h) : rows(faceReach(face, theme)); };
     juce::RectangleList<int> bands;
     for (const auto& face : faces)
         if (isTurning(face))
-            bands.add(sketchMoving ? deviceArea(placement, faceReach(face, theme), w, h)
-                                   : rows(faceReach(face, theme)));
+            bands.add(reachOf(face));
     cubeCacheApproximate = sketchMoving;
     if (bands.isEmpty())
         return;
@@ -403,7 +407,7 @@ void CubeView::drawTwistFrame(int theme, const DevicePlacement& placement, bool 
     picture.addTransform(placement.toImage());
     CubePicturePart moving;
     moving.drawsFace = [&](const StickerFace& face)
-    { return isTurning(face) || bands.intersectsRectangle(rows(faceReach(face, theme))); };
+    { return isTurning(face) || bands.intersectsRectangle(reachOf(face)); };
     const auto area = bands.getBounds().toFloat();
     const float scale = placement.scale;
     moving.area = {(area.getX() - placement.offset.x) / scale, (area.getY() - placement.offset.y) / scale,
