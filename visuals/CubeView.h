@@ -193,6 +193,7 @@ private:
     std::vector<float> coverageBuffer, thicknessBuffer, blurBuffer, columnSums;
     std::vector<uint32_t> cubePixels;
     uint64_t throwedCacheKey = 0;
+    juce::Rectangle<int> throwedDrawn; // device pixels the last composite drew into its two images
     int shadingPasses = 0;
     double lastParticleStep = 0.0;
     float lastMouseX = 0.0f;
