@@ -82,6 +82,7 @@ public:
     juce::Rectangle<float> drawStrokes(juce::Graphics& g, const std::vector<juce::Point<float>>& rim, float s,
                                        const juce::Path& topPath, bool topVisible);
     void shadeImage(juce::Rectangle<int> rect, float x);
+    void drawThrowedComposite(juce::Graphics& g, float scale);
     // The RETRO time stamp for a moment (local calendar, the year always 1981).
     static juce::String retroClockText(juce::int64 millisecondsSince1970);
 

@@ -306,11 +306,10 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
         key.mix(rounded(4.0 * face.stickerCorners[0].y));
         key.mix(rounded(4.0 * face.stickerCorners[2].x));
     }
-    const auto backToView = juce::AffineTransform::scale(1.0f / O);
     g.setOpacity(1.0f);
     if (key.value == throwedCacheKey && throwedImage.isValid())
     {
-        g.drawImageTransformed(throwedImage, backToView);
+        drawThrowedComposite(g, O);
         return;
     }
 
@@ -353,7 +352,16 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
                        .getSmallestIntegerContainer()
                        .getUnion(rect.expanded(2))
                        .getIntersection(throwedImage.getBounds());
-    g.drawImageTransformed(throwedImage, backToView);
+    drawThrowedComposite(g, O);
+}
+
+// The composite is clear outside what it drew: only that part goes onto the view.
+void CubeView::drawThrowedComposite(juce::Graphics& g, float scale)
+{
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion((throwedDrawn.toFloat() / scale).getSmallestIntegerContainer().expanded(1));
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(throwedImage, juce::AffineTransform::scale(1.0f / scale));
 }
 
 juce::Rectangle<float> CubeView::drawStrokes(juce::Graphics& g,
