@@ -28,9 +28,9 @@ public:
     int tilesBuilt() const noexcept { return built; }
     uint64_t getKey() const noexcept { return currentKey; }
 
-    static constexpr int tileSize = 64;
+    static constexpr int tileSize = 32;
     // Beyond this many tiles (16 MB), every tile is dropped and the tiles needed are built again.
-    static constexpr int maxTiles = 1024;
+    static constexpr int maxTiles = 4096;
 
 private:
     const juce::Image& tileAt(const juce::AffineTransform& toDevice, uint32_t angleBits, float angleDegrees,
