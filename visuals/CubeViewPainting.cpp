@@ -380,9 +380,9 @@ void CubeView::drawTwistFrame(int theme, const DevicePlacement& placement, bool 
         return juce::Rectangle<int>(0, r.getStart(), w, r.getLength());
     };
     const bool sketchMoving = theme == themeSketch && isMovingFrame();
-    // RETRO has no resampled fill, so it is exact when clipped to the turning faces' areas; a SKETCH grain
-    // fill samples from where each span starts, so its exact frames redraw whole rows.
-    const bool byArea = sketchMoving || theme == themeRetro;
+    // Exact frames redraw whole rows: a SKETCH grain fill samples from where each span starts, and RETRO
+    // measured faster so, its backdrop and overlay blits clipped to rows rather than to many areas.
+    const bool byArea = sketchMoving;
     const auto reachOf = [&](const StickerFace& face)
     { return byArea ? deviceArea(placement, faceReach(face, theme), w, h) : rows(faceReach(face, theme)); };
     juce::RectangleList<int> bands;
