@@ -3,6 +3,7 @@
 #include "processor/QuorvaneProcessor.h"
 #include "visuals/DevicePlacement.h"
 #include "visuals/DripSet.h"
+#include "visuals/PencilTextureTiles.h"
 #include "visuals/StickerFace.h"
 #include "visuals/Vec3.h"
 
@@ -22,6 +23,8 @@ struct CubePicturePart
 {
     std::function<bool(const StickerFace&)> drawsFace;
     juce::Rectangle<float> area{-1.0e6f, -1.0e6f, 2.0e6f, 2.0e6f};
+    // SKETCH: fills a face's pencil grain (g, area, opacity, angle) in place of drawPencilTexture.
+    std::function<void(juce::Graphics&, const juce::Path&, float, float)> pencilFill;
 
     bool draws(const StickerFace& face) const { return !drawsFace || drawsFace(face); }
 };
@@ -70,6 +73,7 @@ public:
     void drawVectorCube(juce::Graphics& g);
     void drawRetroCube(juce::Graphics& g, const CubePicturePart& part = {});
     void drawSketchCube(juce::Graphics& g, const CubePicturePart& part = {});
+    void drawSketchFace(juce::Graphics& g, const StickerFace& face, const CubePicturePart& part);
     void drawRetroClock(juce::Graphics& g);
     void drawRetroMarquee(juce::Graphics& g);
     void drawThrowedCube(juce::Graphics& g);
@@ -78,6 +82,7 @@ public:
     juce::Rectangle<float> drawStrokes(juce::Graphics& g, const std::vector<juce::Point<float>>& rim, float s,
                                        const juce::Path& topPath, bool topVisible);
     void shadeImage(juce::Rectangle<int> rect, float x);
+    void drawThrowedComposite(juce::Graphics& g, float scale);
     // The RETRO time stamp for a moment (local calendar, the year always 1981).
     static juce::String retroClockText(juce::int64 millisecondsSince1970);
 
@@ -98,6 +103,10 @@ public:
     const juce::Image& getTwistBase() const noexcept { return twistBase; }
     uint64_t getTwistBaseKey() const noexcept { return twistBaseKey; }
     uint64_t getCubeCacheKey() const noexcept { return cubeCacheKey; }
+    // Whether the cached picture is a moving frame's, drawn the cheaper way that may differ a little from
+    // the direct drawing.
+    bool isCubeCacheApproximate() const noexcept { return cubeCacheApproximate; }
+    const PencilTextureTiles& getPencilTiles() const noexcept { return pencilTiles; }
     const juce::Image& getThrowedImage() const noexcept { return throwedImage; }
     const juce::Image& getThrowedMask() const noexcept { return throwedMask; }
     uint64_t getThrowedCacheKey() const noexcept { return throwedCacheKey; }
@@ -133,6 +142,9 @@ private:
     void updateRetroLayers(float scale);
     void drawCachedPictureInto(juce::Graphics& picture, int theme, const CubePicturePart& part);
     void drawTwistFrame(int theme, const DevicePlacement& placement, bool kept);
+    void drawSketchMovingFrame(const DevicePlacement& placement, juce::RectangleList<int> bands);
+    // A twist frame before the twist's end: its turning faces are between their places.
+    bool isMovingFrame() const;
     // The part of the view (view pixels) that a face's drawing in a cached-picture look can reach.
     static juce::Rectangle<float> faceReach(const StickerFace& face, int theme);
     bool isTurning(const StickerFace& face) const noexcept;
@@ -161,7 +173,9 @@ private:
     juce::Point<int> scanlineSize{-1, -1};
     juce::Image cubeCache; // RETRO and SKETCH
     uint64_t cubeCacheKey = 0;
-    juce::Image twistBase; // RETRO and SKETCH while twisting: the picture without the turning layer
+    bool cubeCacheApproximate = false;
+    PencilTextureTiles pencilTiles; // SKETCH moving frames
+    juce::Image twistBase;          // RETRO and SKETCH while twisting: the picture without the turning layer
     uint64_t twistBaseKey = 0;
     // Device rows of the cached picture that the last twist frame redrew over the base it names.
     juce::RectangleList<int> twistRows;
@@ -180,6 +194,7 @@ private:
     std::vector<float> coverageBuffer, thicknessBuffer, blurBuffer, columnSums;
     std::vector<uint32_t> cubePixels;
     uint64_t throwedCacheKey = 0;
+    juce::Rectangle<int> throwedDrawn; // device pixels the last composite drew into its two images
     int shadingPasses = 0;
     double lastParticleStep = 0.0;
     float lastMouseX = 0.0f;

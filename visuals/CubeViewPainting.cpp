@@ -4,6 +4,7 @@
 #include "visuals/ThemePalette.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,17 @@ int64_t quarterPixel(float v) noexcept
 juce::Colour stickerColour(int colour) noexcept
 {
     return themeColour(5 + juce::jlimit(0, 5, colour));
+}
+
+// The device pixels (image pixels, within w x h) that an area of the view covers, with a pixel to spare.
+juce::Rectangle<int> deviceArea(const DevicePlacement& placement, juce::Rectangle<float> area, int w, int h)
+{
+    const auto rows = placement.rows(area.getY(), area.getBottom(), h);
+    const int left =
+        std::clamp((int)std::floor(area.getX() * placement.scale + placement.offset.x) - 1, 0, w);
+    const int right =
+        std::clamp((int)std::ceil(area.getRight() * placement.scale + placement.offset.x) + 1, 0, w);
+    return {left, rows.getStart(), std::max(right - left, 0), rows.getLength()};
 }
 
 } // namespace
@@ -225,7 +237,8 @@ void CubeView::drawCachedPicture(juce::Graphics& g, int theme)
 {
     const auto placement = DevicePlacement::of(g);
     const uint64_t key = pictureKey(placement);
-    if (key != cubeCacheKey || cubeCache.isNull())
+    // A moving frame's picture is not the exact drawing of its faces: it is never kept for another frame.
+    if (key != cubeCacheKey || cubeCache.isNull() || cubeCacheApproximate)
     {
         // Redrawn on every frame of a twist: the image is kept rather than made anew.
         const bool kept =
@@ -243,6 +256,7 @@ void CubeView::drawCachedPicture(juce::Graphics& g, int theme)
             juce::Graphics picture(cubeCache);
             picture.addTransform(placement.toImage());
             drawCachedPictureInto(picture, theme, {});
+            cubeCacheApproximate = false;
             twistRows.clear();
             twistRowsKey = 0; // a whole picture, not the base with redrawn rows
         }
@@ -264,6 +278,11 @@ bool CubeView::isTurning(const StickerFace& face) const noexcept
 {
     return face.stickerIndex >= 0 && face.stickerIndex < CubeState::numStickers &&
            inTwistingLayer(cube.stickers[(size_t)face.stickerIndex]);
+}
+
+bool CubeView::isMovingFrame() const
+{
+    return twisting && clock() - twistStart < twistDuration;
 }
 
 juce::Rectangle<float> CubeView::faceReach(const StickerFace& face, int theme)
@@ -339,9 +358,16 @@ void CubeView::drawTwistFrame(int theme, const DevicePlacement& placement, bool 
                 std::memcpy(to.getLinePointer(y), from.getLinePointer(y),
                             (size_t)w * (size_t)from.pixelStride);
         };
+        const auto restoreArea = [&](juce::Rectangle<int> area)
+        {
+            area = area.getIntersection({0, 0, w, h});
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                std::memcpy(to.getPixelPointer(area.getX(), y), from.getPixelPointer(area.getX(), y),
+                            (size_t)area.getWidth() * (size_t)from.pixelStride);
+        };
         if (kept && twistRowsKey == twistBaseKey)
             for (const auto& band : twistRows)
-                restore(std::clamp(band.getY(), 0, h), std::clamp(band.getBottom(), 0, h));
+                restoreArea(band);
         else
             restore(0, h);
     }
@@ -353,12 +379,25 @@ void CubeView::drawTwistFrame(int theme, const DevicePlacement& placement, bool 
         const auto r = placement.rows(reach.getY(), reach.getBottom(), h);
         return juce::Rectangle<int>(0, r.getStart(), w, r.getLength());
     };
+    const bool sketchMoving = theme == themeSketch && isMovingFrame();
+    // Exact frames redraw whole rows: a SKETCH grain fill samples from where each span starts, and RETRO
+    // measured faster so, its backdrop and overlay blits clipped to rows rather than to many areas.
+    const bool byArea = sketchMoving;
+    const auto reachOf = [&](const StickerFace& face)
+    { return byArea ? deviceArea(placement, faceReach(face, theme), w, h) : rows(faceReach(face, theme)); };
     juce::RectangleList<int> bands;
     for (const auto& face : faces)
         if (isTurning(face))
-            bands.add(rows(faceReach(face, theme)));
+            bands.add(reachOf(face));
+    cubeCacheApproximate = sketchMoving;
     if (bands.isEmpty())
         return;
+    if (sketchMoving)
+    {
+        twistRows = bands;
+        drawSketchMovingFrame(placement, bands);
+        return;
+    }
     for (const auto& band : bands)
         cubeCache.clear(band);
     twistRows = bands;
@@ -368,12 +407,57 @@ void CubeView::drawTwistFrame(int theme, const DevicePlacement& placement, bool 
     picture.addTransform(placement.toImage());
     CubePicturePart moving;
     moving.drawsFace = [&](const StickerFace& face)
-    { return isTurning(face) || bands.intersectsRectangle(rows(faceReach(face, theme))); };
+    { return isTurning(face) || bands.intersectsRectangle(reachOf(face)); };
     const auto area = bands.getBounds().toFloat();
     const float scale = placement.scale;
     moving.area = {(area.getX() - placement.offset.x) / scale, (area.getY() - placement.offset.y) / scale,
                    area.getWidth() / scale, area.getHeight() / scale};
     drawCachedPictureInto(picture, theme, moving);
+}
+
+// A SKETCH frame while the layer turns: the base (the cube without the turning layer) stays, and over it go
+// the turning faces, then each still face drawn after them that reaches into their areas, clipped to the part
+// of its area that they reach; the pencil grain comes from kept tiles. Where such a still face's strokes run
+// past its cell they are drawn a second time, and the grain is sampled from the tiles' corners: within a few
+// levels of the full drawing, for a picture that is moving. The last frame of the twist is drawn in full.
+void CubeView::drawSketchMovingFrame(const DevicePlacement& placement, juce::RectangleList<int> bands)
+{
+    const int w = cubeCache.getWidth(), h = cubeCache.getHeight();
+    CacheKey tilesKey;
+    tilesKey.mix(getWidth());
+    tilesKey.mix(getHeight());
+    tilesKey.mix((int64_t)placement.key());
+    tilesKey.mix((int64_t)(uint32_t)themeChangeCount);
+    const auto toDevice = placement.toImage();
+    CubePicturePart part;
+    part.pencilFill = [&](juce::Graphics& g, const juce::Path& area, float opacity, float angle)
+    { pencilTiles.fill(g, toDevice, tilesKey.value, area, opacity, angle); };
+
+    juce::Graphics picture(cubeCache);
+    picture.addTransform(toDevice);
+    const auto reach = bands.getBounds();
+    bool afterTurning = false;
+    for (const auto& face : faces)
+    {
+        if (isTurning(face))
+        {
+            drawSketchFace(picture, face, part);
+            afterTurning = true;
+            continue;
+        }
+        if (!afterTurning)
+            continue;
+        const auto area = deviceArea(placement, faceReach(face, themeSketch), w, h);
+        if (!bands.intersects(area))
+            continue;
+        // One rectangle keeps the clip cheap; the next frame puts all of it back from the base.
+        const auto clip = area.getIntersection(reach);
+        twistRows.add(clip);
+        juce::Graphics clipped(cubeCache);
+        clipped.reduceClipRegion(clip);
+        clipped.addTransform(toDevice);
+        drawSketchFace(clipped, face, part);
+    }
 }
 
 } // namespace quorvane

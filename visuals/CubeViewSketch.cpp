@@ -54,8 +54,15 @@ void drawShadowAndGround(juce::Graphics& g, float w, float h, float s)
                    2);
 }
 
-void drawSketchFace(juce::Graphics& g, const StickerFace& face)
+void sketchFace(juce::Graphics& g, const StickerFace& face, const CubePicturePart& part)
 {
+    const auto pencil = [&](const juce::Path& area, float opacity, float angle)
+    {
+        if (part.pencilFill)
+            part.pencilFill(g, area, opacity, angle);
+        else
+            drawPencilTexture(g, area, opacity, angle);
+    };
     const float L = face.edgeLength;
     const int seedBase = face.stickerIndex * 7919;
     const float shade = std::clamp(1.1f - face.light, 0.0f, 1.0f);
@@ -68,7 +75,7 @@ void drawSketchFace(juce::Graphics& g, const StickerFace& face)
     g.setGradientFill(
         juce::ColourGradient(ink(0.72f + 0.2f * shade), cell[0], ink(0.55f + 0.3f * shade), cell[2], false));
     g.fillPath(face.cellPath);
-    drawPencilTexture(g, face.cellPath, 0.7f, -20.0f);
+    pencil(face.cellPath, 0.7f, -20.0f);
     drawSketchPolygon(g, cell.data(), 7 + (int)std::floor(4.0f * shade), face.stickerIndex % 2, 1.1f, 0.35f,
                       seedBase + 1);
 
@@ -110,8 +117,8 @@ void drawSketchFace(juce::Graphics& g, const StickerFace& face)
     g.fillPath(sketch);
 
     const float ra = random.unit();
-    drawPencilTexture(g, sketch, (tone + 0.12f) * pressure,
-                      (2.0f * ra - 1.0f) * 15.0f + 60.0f * (float)(colour % 2) - 35.0f);
+    pencil(sketch, (tone + 0.12f) * pressure,
+           (2.0f * ra - 1.0f) * 15.0f + 60.0f * (float)(colour % 2) - 35.0f);
 
     const bool flag = (int)std::floor(2.0f * random.unit()) != 0;
     const auto A = c[0], D = c[2], B = flag ? c[1] : c[3], K = flag ? c[3] : c[1];
@@ -179,6 +186,11 @@ void drawSketchFace(juce::Graphics& g, const StickerFace& face)
 }
 } // namespace
 
+void CubeView::drawSketchFace(juce::Graphics& g, const StickerFace& face, const CubePicturePart& part)
+{
+    sketchFace(g, face, part);
+}
+
 void CubeView::drawSketchCube(juce::Graphics& g, const CubePicturePart& part)
 {
     const float w = (float)getWidth(), h = (float)getHeight();
@@ -189,7 +201,7 @@ void CubeView::drawSketchCube(juce::Graphics& g, const CubePicturePart& part)
         drawShadowAndGround(g, w, h, s);
     for (const auto& face : faces)
         if (part.draws(face))
-            drawSketchFace(g, face);
+            sketchFace(g, face, part);
 }
 
 } // namespace quorvane

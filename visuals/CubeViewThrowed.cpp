@@ -67,7 +67,22 @@ void boxFilter(const float* in, float* out, int n, int stride, int r)
     float sum = 0.0f;
     for (int i = -r; i <= r; ++i)
         sum += at(i);
-    for (int i = 0; i < n; ++i)
+    // Where both ends of the window lie inside the run no clamping is needed: the same sums, in the same
+    // order, without the bounds checks.
+    const int firstInside = std::min(r, n), lastInside = std::max(firstInside, n - r - 1);
+    int i = 0;
+    for (; i < firstInside; ++i)
+    {
+        out[(size_t)i * (size_t)stride] = sum * scale;
+        sum += at(i + r + 1) - at(i - r);
+    }
+    if (stride == 1)
+        for (; i < lastInside; ++i)
+        {
+            out[i] = sum * scale;
+            sum += in[i + r + 1] - in[i - r];
+        }
+    for (; i < n; ++i)
     {
         out[(size_t)i * (size_t)stride] = sum * scale;
         sum += at(i + r + 1) - at(i - r);
@@ -291,11 +306,10 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
         key.mix(rounded(4.0 * face.stickerCorners[0].y));
         key.mix(rounded(4.0 * face.stickerCorners[2].x));
     }
-    const auto backToView = juce::AffineTransform::scale(1.0f / O);
     g.setOpacity(1.0f);
     if (key.value == throwedCacheKey && throwedImage.isValid())
     {
-        g.drawImageTransformed(throwedImage, backToView);
+        drawThrowedComposite(g, O);
         return;
     }
 
@@ -305,12 +319,20 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
         throwedImage = juce::Image(juce::Image::ARGB, devW, devH, true, juce::SoftwareImageType());
         throwedMask = juce::Image(juce::Image::ARGB, devW, devH, true, juce::SoftwareImageType());
     }
-    throwedImage.clear(throwedImage.getBounds());
-    throwedMask.clear(throwedMask.getBounds());
+    else
+    {
+        // Only what the last composite drew needs clearing.
+        throwedImage.clear(throwedDrawn);
+        throwedMask.clear(throwedDrawn);
+    }
+    juce::Rectangle<float> cubeArea;
     {
         juce::Graphics cube(throwedImage);
         cube.addTransform(juce::AffineTransform::scale(O));
         drawPlainCube(cube);
+        for (const auto& face : faces)
+            cubeArea =
+                cubeArea.isEmpty() ? face.cellPath.getBounds() : cubeArea.getUnion(face.cellPath.getBounds());
     }
     juce::Rectangle<float> drawn;
     {
@@ -325,7 +347,21 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
                                     std::max(area.getWidth() + 2 * margin, 0),
                                     std::max(area.getHeight() + 2 * margin, 0)};
     shadeImage(rect, x);
-    g.drawImageTransformed(throwedImage, backToView);
+    // The rim stroke and antialiasing reach a little past the cells and the mask's bounds.
+    throwedDrawn = (cubeArea.expanded(3.0f) * O)
+                       .getSmallestIntegerContainer()
+                       .getUnion(rect.expanded(2))
+                       .getIntersection(throwedImage.getBounds());
+    drawThrowedComposite(g, O);
+}
+
+// The composite is clear outside what it drew: only that part goes onto the view.
+void CubeView::drawThrowedComposite(juce::Graphics& g, float scale)
+{
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion((throwedDrawn.toFloat() / scale).getSmallestIntegerContainer().expanded(1));
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(throwedImage, juce::AffineTransform::scale(1.0f / scale));
 }
 
 juce::Rectangle<float> CubeView::drawStrokes(juce::Graphics& g,
@@ -418,9 +454,10 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x)
     ++shadingPasses;
     const int w = rect.getWidth(), h = rect.getHeight();
     const size_t count = (size_t)w * (size_t)h;
-    coverageBuffer.assign(count, 0.0f);
-    thicknessBuffer.assign(count, 0.0f);
-    blurBuffer.assign(count, 0.0f);
+    // Every element is written before it is read.
+    coverageBuffer.resize(count);
+    thicknessBuffer.resize(count);
+    blurBuffer.resize(count);
     cubePixels.resize(count);
 
     juce::Image::BitmapData mask(throwedMask, rect.getX(), rect.getY(), w, h,
@@ -428,16 +465,19 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x)
     juce::Image::BitmapData image(throwedImage, rect.getX(), rect.getY(), w, h,
                                   juce::Image::BitmapData::readWrite);
     for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col)
+    {
+        const auto* m = reinterpret_cast<const juce::PixelARGB*>(mask.getLinePointer(row));
+        const auto* c = reinterpret_cast<const juce::PixelARGB*>(image.getLinePointer(row));
+        const size_t start = (size_t)row * (size_t)w;
+        for (size_t col = 0; col < (size_t)w; ++col)
         {
-            const size_t i = (size_t)row * (size_t)w + (size_t)col;
-            const auto* m = reinterpret_cast<const juce::PixelARGB*>(mask.getPixelPointer(col, row));
-            coverageBuffer[i] = m->getRed() / 255.0f;
-            thicknessBuffer[i] = m->getGreen() / 255.0f;
-            const auto* c = reinterpret_cast<const juce::PixelARGB*>(image.getPixelPointer(col, row));
-            cubePixels[i] = ((uint32_t)c->getAlpha() << 24) | ((uint32_t)c->getRed() << 16) |
-                            ((uint32_t)c->getGreen() << 8) | (uint32_t)c->getBlue();
+            const size_t i = start + col;
+            coverageBuffer[i] = m[col].getRed() / 255.0f;
+            thicknessBuffer[i] = m[col].getGreen() / 255.0f;
+            cubePixels[i] = ((uint32_t)c[col].getAlpha() << 24) | ((uint32_t)c[col].getRed() << 16) |
+                            ((uint32_t)c[col].getGreen() << 8) | (uint32_t)c[col].getBlue();
         }
+    }
 
     const int r = std::max(1, juce::roundToInt(0.6f * x));
     for (int pass = 0; pass < 3; ++pass)

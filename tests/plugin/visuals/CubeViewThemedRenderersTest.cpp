@@ -422,6 +422,45 @@ TEST(ThrowedCube, MaskHoldsTheTopCoatAndTheThickLiquid)
     juce::ignoreUnused(image);
 }
 
+// The composite is redrawn over the last one, clearing only what that one drew: every redrawn composite, as
+// the liquid swings and a layer turns, and after a change of pixel scale, has the pixels of a fresh view's.
+TEST(ThrowedCube, RedrawnCompositeIsAFreshViewsComposite)
+{
+    const auto twistingRig = []
+    {
+        auto rig = std::make_unique<CubeViewRig>(160, 140);
+        applyThemePalette(themeThrowed);
+        rig->view->seedDripRandomForTesting(dripSeed);
+        rig->paint();
+        rig->pushTwist({1, 1, 1});
+        rig->render();
+        rig->tick(1000.0);
+        return rig;
+    };
+    const auto used = twistingRig();
+    used->now = 1000.0 + 0.6 * used->view->getTwistDuration();
+    used->paint(1.0f);
+    used->paint(2.0f);
+    const struct
+    {
+        float share, sway, scale;
+    } frames[] = {{0.2f, 0.4f, 2.0f}, {0.7f, -0.6f, 2.0f}, {0.5f, 0.1f, 1.0f}};
+    for (const auto& f : frames)
+    {
+        used->now = 1000.0 + f.share * used->view->getTwistDuration();
+        for (auto& drip : used->view->dripSetForTesting().drips)
+            drip.sway = f.sway;
+        used->paint(f.scale);
+
+        const auto fresh = twistingRig();
+        fresh->now = used->now;
+        fresh->view->dripSetForTesting() = used->view->getDripSet();
+        fresh->paint(f.scale);
+        EXPECT_TRUE(identicalPixels(used->view->getThrowedImage(), fresh->view->getThrowedImage()))
+            << "at " << f.share << " of the twist, scale " << f.scale;
+    }
+}
+
 TEST(ThrowedCube, UnchangedRepaintReusesTheCompositeWithoutShading)
 {
     ThrowedRig rig;

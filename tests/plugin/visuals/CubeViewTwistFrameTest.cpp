@@ -8,6 +8,7 @@ namespace
 
 using test::CubeViewRig;
 using test::identicalPixels;
+using test::pixelDistance;
 
 struct TwistFrameCase
 {
@@ -54,12 +55,25 @@ TEST_P(TwistFrames, HaveThePixelsOfAFullDrawingAndFollowThemeScaleAndSize)
     ASSERT_TRUE(rig.view->isTwisting());
     const double start = rig.view->getTwistStart(), duration = rig.view->getTwistDuration();
 
+    // RETRO's frames are exact; SKETCH's moving frames may lie a little off the full drawing.
     const auto frameAt = [&](double share, float scale)
     {
         rig.now = start + share * duration;
         rig.paint(scale);
-        EXPECT_TRUE(identicalPixels(rig.view->getCubeCache(), fullDrawing(*rig.view, c.theme, scale)))
-            << "at " << share << " of the twist, scale " << scale;
+        const auto full = fullDrawing(*rig.view, c.theme, scale);
+        if (c.theme == themeSketch)
+        {
+            const auto d = pixelDistance(rig.view->getCubeCache(), full);
+            EXPECT_TRUE(rig.view->isCubeCacheApproximate());
+            EXPECT_TRUE(d.withinMovingFrameBounds())
+                << "at " << share << " of the twist, scale " << scale << ": " << d.meanLevels
+                << " levels on average, " << 100.0 * d.farShare << " % of pixels far apart";
+        }
+        else
+        {
+            EXPECT_TRUE(identicalPixels(rig.view->getCubeCache(), full))
+                << "at " << share << " of the twist, scale " << scale;
+        }
         return rig.view->getTwistBaseKey();
     };
 
@@ -83,7 +97,83 @@ TEST_P(TwistFrames, HaveThePixelsOfAFullDrawingAndFollowThemeScaleAndSize)
     rig.tick(start + duration + 0.05);
     ASSERT_FALSE(rig.view->isTwisting());
     rig.paint(c.scale);
+    EXPECT_FALSE(rig.view->isCubeCacheApproximate());
     EXPECT_TRUE(identicalPixels(rig.view->getCubeCache(), fullDrawing(*rig.view, c.theme, c.scale)));
+}
+
+// SKETCH moving frames take the pencil grain from kept tiles: built on the first moving frame, reused on the
+// next, and built again when the theme, the pixel scale or the size changes. Every twisted layer, near and
+// far, stays within the moving-frame bounds, the far one with still faces drawn over the turning ones.
+TEST(SketchMovingFrames, KeepTheirGrainTilesUntilThemeScaleOrSizeChange)
+{
+    for (const int layer : {1, -1})
+    {
+        CubeViewRig rig(200, 160);
+        applyThemePalette(themeSketch);
+        rig.paint(1.0f);
+        rig.pushTwist({1, layer, 1});
+        rig.render();
+        rig.tick(1000.0);
+        ASSERT_TRUE(rig.view->isTwisting());
+        const double start = rig.view->getTwistStart(), duration = rig.view->getTwistDuration();
+        const auto& tiles = rig.view->getPencilTiles();
+
+        const auto frameAt = [&](double share, float scale)
+        {
+            rig.now = start + share * duration;
+            rig.paint(scale);
+            const auto d =
+                pixelDistance(rig.view->getCubeCache(), fullDrawing(*rig.view, themeSketch, scale));
+            EXPECT_TRUE(d.withinMovingFrameBounds())
+                << "layer " << layer << " at " << share << ", scale " << scale << ": " << d.meanLevels
+                << " levels on average, " << 100.0 * d.farShare << " % of pixels far apart";
+            return std::make_pair(tiles.getKey(), tiles.tilesBuilt());
+        };
+
+        const auto first = frameAt(0.4, 1.0f);
+        EXPECT_GT(first.second, 0);
+        const auto again = frameAt(0.4, 1.0f);
+        EXPECT_EQ(again, first) << "the same frame again builds no tile";
+
+        applyThemePalette(themeSketch);
+        const auto afterTheme = frameAt(0.5, 1.0f);
+        EXPECT_NE(afterTheme.first, first.first);
+        EXPECT_GT(afterTheme.second, first.second);
+
+        const auto afterScale = frameAt(0.5, 2.0f);
+        EXPECT_NE(afterScale.first, afterTheme.first);
+        EXPECT_GT(afterScale.second, afterTheme.second);
+
+        rig.view->setSize(180, 160);
+        const auto afterSize = frameAt(0.5, 2.0f);
+        EXPECT_NE(afterSize.first, afterScale.first);
+        EXPECT_GT(afterSize.second, afterScale.second);
+
+        rig.tick(start + duration + 0.05);
+        rig.paint(2.0f);
+        EXPECT_FALSE(rig.view->isCubeCacheApproximate());
+        EXPECT_TRUE(identicalPixels(rig.view->getCubeCache(), fullDrawing(*rig.view, themeSketch, 2.0f)));
+    }
+}
+
+// A paint after the twist's time is up but before the tick that ends it shows the end of the twist: drawn in
+// full, not the cheaper way.
+TEST(SketchMovingFrames, TheEndOfATwistIsDrawnInFull)
+{
+    CubeViewRig rig(200, 160);
+    applyThemePalette(themeSketch);
+    rig.paint(1.0f);
+    rig.pushTwist({0, 1, 1});
+    rig.render();
+    rig.tick(1000.0);
+    rig.now = rig.view->getTwistStart() + 0.5 * rig.view->getTwistDuration();
+    rig.paint(1.0f);
+    EXPECT_TRUE(rig.view->isCubeCacheApproximate());
+    rig.now = rig.view->getTwistStart() + rig.view->getTwistDuration() + 0.004;
+    rig.paint(1.0f);
+    ASSERT_TRUE(rig.view->isTwisting());
+    EXPECT_FALSE(rig.view->isCubeCacheApproximate());
+    EXPECT_TRUE(identicalPixels(rig.view->getCubeCache(), fullDrawing(*rig.view, themeSketch, 1.0f)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, TwistFrames,

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -61,6 +62,49 @@ inline bool near(juce::Colour a, juce::Colour b, int tolerance)
            std::abs(a.getRed() - b.getRed()) <= tolerance &&
            std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
            std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// How far a picture drawn a cheaper way lies from the exact one: the mean, over every pixel, of its largest
+// channel difference (premultiplied, in levels of 255), and the share of pixels more than 16 levels apart.
+struct PixelDistance
+{
+    double meanLevels = 0.0;
+    double farShare = 0.0;
+    bool sameSize = false;
+
+    // The bounds a moving frame of the cube may keep from the exact drawing.
+    bool withinMovingFrameBounds() const { return sameSize && meanLevels <= 2.0 && farShare <= 0.01; }
+};
+
+inline PixelDistance pixelDistance(const juce::Image& a, const juce::Image& b)
+{
+    PixelDistance d;
+    d.sameSize = a.getBounds() == b.getBounds() && !a.getBounds().isEmpty() &&
+                 a.getFormat() == juce::Image::ARGB && b.getFormat() == juce::Image::ARGB;
+    if (!d.sameSize)
+        return d;
+    const juce::Image::BitmapData pa(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb(b, juce::Image::BitmapData::readOnly);
+    double total = 0.0;
+    long far = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto ca =
+                reinterpret_cast<const juce::PixelARGB*>(pa.getPixelPointer(x, y))->getNativeARGB();
+            const auto cb =
+                reinterpret_cast<const juce::PixelARGB*>(pb.getPixelPointer(x, y))->getNativeARGB();
+            int largest = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                largest =
+                    std::max(largest, std::abs((int)((ca >> shift) & 0xffu) - (int)((cb >> shift) & 0xffu)));
+            total += largest;
+            far += largest > 16 ? 1 : 0;
+        }
+    const double count = (double)a.getWidth() * (double)a.getHeight();
+    d.meanLevels = total / count;
+    d.farShare = (double)far / count;
+    return d;
 }
 
 } // namespace quorvane::test
