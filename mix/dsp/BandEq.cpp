@@ -482,8 +482,9 @@ void BandEq::runDetectors(const float* xL, const float* xR, int n, bool dynamicO
         const float* first;
         const float* second;
         __m128d b0, b1, b2, a1, a2, s0, s1;
+        __m128d lanes; // all ones in the lanes the level is taken from
+        __m128 envelope;
         bool stereo;
-        float envelope;
     };
     std::array<Job, numEqBands> jobs;
     for (int j = 0; j < count; ++j)
@@ -501,10 +502,14 @@ void BandEq::runDetectors(const float* xL, const float* xR, int n, bool dynamicO
                            _mm_set1_pd(q.a2),
                            _mm_setr_pd(st.detectorState[0][0], stereo ? st.detectorState[1][0] : 0.0),
                            _mm_setr_pd(st.detectorState[0][1], stereo ? st.detectorState[1][1] : 0.0),
-                           stereo,
-                           st.envelope};
+                           _mm_castsi128_pd(_mm_set_epi64x(stereo ? -1 : 0, -1)),
+                           _mm_set_ss(st.envelope),
+                           stereo};
     }
+    // Branch-free: the attack or release coefficient is picked by a mask, and a mono view's second lane
+    // is masked to +0, which never wins the maximum over the first lane's magnitude (nor over a NaN).
     const __m128d signBits = _mm_set1_pd(-0.0);
+    const __m128 attack = _mm_set_ss(dynAttackCoef), release = _mm_set_ss(dynReleaseCoef);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < count; ++j)
         {
@@ -514,11 +519,14 @@ void BandEq::runDetectors(const float* xL, const float* xR, int n, bool dynamicO
             const __m128d y = _mm_add_pd(_mm_mul_pd(job.b0, x), job.s0);
             job.s0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(job.b1, x), _mm_mul_pd(job.a1, y)), job.s1);
             job.s1 = _mm_sub_pd(_mm_mul_pd(job.b2, x), _mm_mul_pd(job.a2, y));
-            const __m128d a = _mm_andnot_pd(signBits, y);
-            const double level = job.stereo ? std::max(_mm_cvtsd_f64(a), _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)))
-                                            : _mm_cvtsd_f64(a);
-            const float l = (float)level;
-            job.envelope += (l - job.envelope) * (l > job.envelope ? dynAttackCoef : dynReleaseCoef);
+            const __m128d a = _mm_and_pd(_mm_andnot_pd(signBits, y), job.lanes);
+            // std::max(first, second): the second only where it is greater.
+            const __m128d level = _mm_max_sd(_mm_unpackhi_pd(a, a), a);
+            const __m128 l = _mm_cvtsd_ss(_mm_setzero_ps(), level);
+            const __m128 e = job.envelope;
+            const __m128 rising = _mm_cmpgt_ss(l, e);
+            const __m128 c = _mm_or_ps(_mm_and_ps(rising, attack), _mm_andnot_ps(rising, release));
+            job.envelope = _mm_add_ss(e, _mm_mul_ss(_mm_sub_ss(l, e), c));
         }
     for (int j = 0; j < count; ++j)
     {
@@ -530,7 +538,7 @@ void BandEq::runDetectors(const float* xL, const float* xR, int n, bool dynamicO
         st.detectorState[0] = {s0[0], s1[0]};
         if (job.stereo)
             st.detectorState[1] = {s0[1], s1[1]};
-        st.envelope = job.envelope;
+        st.envelope = _mm_cvtss_f32(job.envelope);
     }
 #else
     for (int j = 0; j < count; ++j)
