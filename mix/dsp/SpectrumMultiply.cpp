@@ -1,5 +1,7 @@
 #include "SpectrumMultiply.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -89,13 +91,6 @@ __attribute__((target("avx"))) int multiplyAddAvx(float* acc, const float* const
     return k;
 }
 
-// Asked once at load time, so the audio thread never meets a guarded static.
-bool detectAvx() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-const bool cpuHasAvx = detectAvx();
 #endif
 } // namespace
 
@@ -106,7 +101,7 @@ void multiplyAddSpectra(float* acc, const float* const* a, const float* const* b
         return;
     int done = 0;
 #if defined(QV_SPECTRUM_X86)
-    if (cpuHasAvx)
+    if (cpuHasAvx())
         done = multiplyAddAvx(acc, a, b, terms, bins);
     done = multiplyAddSse(acc, a, b, terms, done, bins);
 #endif
