@@ -298,6 +298,7 @@ void BandEq::updateDesign(const EqSettings& n) noexcept
                                 b.slope != st.band.slope || b.stereo != st.band.stereo || modelChanged;
         st.band = b;
         st.dynamicNow = qualifiesForDynamics(b);
+        st.targetGainDb = b.on ? scaledBandGain(b, n.gainScale) : 0.0;
         if (detectorChanged)
         {
             const double w0 = std::clamp(clampFreq(b.freqHz), 10.0, 0.45 * sampleRate) * twoPi / sampleRate;
@@ -432,7 +433,7 @@ void BandEq::updateBandFilters(int numSamples) noexcept
             continue;
         const EqBand& b = st.band;
         const bool gainType = isGainType(b.type);
-        const double target = b.on ? scaledBandGain(b, settings.gainScale) : 0.0;
+        const double target = st.targetGainDb;
 
         bool moved = glide(st.curFreqHz, clampFreq(b.freqHz), step, st.designedCount < 0);
         moved = glide(st.curQ, clampQ(b.q), step, false) || moved;
@@ -744,7 +745,7 @@ bool BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
         yL = soloSample(0, sL);
         yR = soloSample(1, sR);
     }
-    else
+    else if (settings.model != eqClean) // CLEAN adds no colour
     {
         yL = colour(0, yL);
         yR = colour(1, yR);

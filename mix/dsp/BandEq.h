@@ -28,7 +28,8 @@ namespace quorvane::mix
 struct EqBandState
 {
     EqBand band{};
-    bool dynamicNow = false; // qualifiesForDynamics(band), kept with the band
+    bool dynamicNow = false;   // qualifiesForDynamics(band), kept with the band
+    double targetGainDb = 0.0; // the static gain the band glides to: its scaled gain while on, else 0
     double curFreqHz = 1000.0, curQ = 1.0, curGainDb = 0.0;
     bool active = false;
     int designedCount = -1; // -1: choose the match ratios again
