@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,6 +59,63 @@ bool glide(double& value, double target, double step, bool movedWhenStill) noexc
     value = target;
     return movedWhenStill;
 }
+
+#if defined(__SSE2__)
+// One dynamic band's detector for a run of samples: its band-pass on both lanes, the larger magnitude, the
+// envelope.
+struct DetectorJob
+{
+    const float* first;
+    const float* second;
+    __m128d b0, b1, b2, a1, a2, s0, s1;
+    __m128d lanes; // all ones in the lanes the level is taken from
+    __m128 envelope;
+    bool stereo;
+};
+
+// J detectors together, sample by sample, their state in registers: they are independent, so their filters
+// overlap. Branch-free: the attack or release coefficient is picked by a mask, and a mono view's second
+// lane is masked to +0, which never wins the maximum over the first lane's magnitude (nor over a NaN).
+template <int J> void runDetectorGroup(DetectorJob* jobs, int n, __m128 attack, __m128 release) noexcept
+{
+    const __m128d signBits = _mm_set1_pd(-0.0);
+    __m128d s0[J], s1[J];
+    __m128 envelope[J];
+    for (int j = 0; j < J; ++j)
+    {
+        s0[j] = jobs[j].s0;
+        s1[j] = jobs[j].s1;
+        envelope[j] = jobs[j].envelope;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+#pragma GCC unroll 4
+        for (int j = 0; j < J; ++j)
+        {
+            const DetectorJob& job = jobs[j];
+            const __m128d x =
+                _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(job.first + i), _mm_load_ss(job.second + i)));
+            const __m128d y = _mm_add_pd(_mm_mul_pd(job.b0, x), s0[j]);
+            s0[j] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(job.b1, x), _mm_mul_pd(job.a1, y)), s1[j]);
+            s1[j] = _mm_sub_pd(_mm_mul_pd(job.b2, x), _mm_mul_pd(job.a2, y));
+            const __m128d a = _mm_and_pd(_mm_andnot_pd(signBits, y), job.lanes);
+            // std::max(first, second): the second only where it is greater.
+            const __m128d level = _mm_max_sd(_mm_unpackhi_pd(a, a), a);
+            const __m128 l = _mm_cvtsd_ss(_mm_setzero_ps(), level);
+            const __m128 e = envelope[j];
+            const __m128 rising = _mm_cmpgt_ss(l, e);
+            const __m128 c = _mm_or_ps(_mm_and_ps(rising, attack), _mm_andnot_ps(rising, release));
+            envelope[j] = _mm_add_ss(e, _mm_mul_ss(_mm_sub_ss(l, e), c));
+        }
+    }
+    for (int j = 0; j < J; ++j)
+    {
+        jobs[j].s0 = s0[j];
+        jobs[j].s1 = s1[j];
+        jobs[j].envelope = envelope[j];
+    }
+}
+#endif
 } // namespace
 
 BandEq::BandEq()
@@ -204,6 +262,25 @@ float dynamicGainDb(const EqBandState& st) noexcept
     return (float)(range < 0.0 ? std::max(-amount, range) : std::min(amount, range));
 }
 
+// Past the saturation point the law gives the range exactly; the margin of 0.01 dB dwarfs the logarithm's
+// rounding, so the shortcut never changes a result.
+float currentDynamicGainDb(EqBandState& st) noexcept
+{
+    if (!qualifiesForDynamics(st.band))
+        return 0.0f;
+    if (st.band.thresholdDb != st.saturationThresholdDb || st.band.rangeDb != st.saturationRangeDb)
+    {
+        st.saturationThresholdDb = st.band.thresholdDb;
+        st.saturationRangeDb = st.band.rangeDb;
+        const double over = std::max(3.0, std::abs((double)st.band.rangeDb) / 0.75) + 0.01;
+        const double e = std::pow(10.0, ((double)st.band.thresholdDb + over) / 20.0);
+        st.saturatedEnvelope = std::isfinite(e) ? e : std::numeric_limits<double>::infinity();
+    }
+    if ((double)st.envelope >= st.saturatedEnvelope)
+        return st.band.rangeDb;
+    return dynamicGainDb(st);
+}
+
 void BandEq::updateDesign(const EqSettings& n) noexcept
 {
     const bool latencyChanged =
@@ -221,6 +298,7 @@ void BandEq::updateDesign(const EqSettings& n) noexcept
                                 b.slope != st.band.slope || b.stereo != st.band.stereo || modelChanged;
         st.band = b;
         st.dynamicNow = qualifiesForDynamics(b);
+        st.targetGainDb = b.on ? scaledBandGain(b, n.gainScale) : 0.0;
         if (detectorChanged)
         {
             const double w0 = std::clamp(clampFreq(b.freqHz), 10.0, 0.45 * sampleRate) * twoPi / sampleRate;
@@ -355,7 +433,7 @@ void BandEq::updateBandFilters(int numSamples) noexcept
             continue;
         const EqBand& b = st.band;
         const bool gainType = isGainType(b.type);
-        const double target = b.on ? scaledBandGain(b, settings.gainScale) : 0.0;
+        const double target = st.targetGainDb;
 
         bool moved = glide(st.curFreqHz, clampFreq(b.freqHz), step, st.designedCount < 0);
         moved = glide(st.curQ, clampQ(b.q), step, false) || moved;
@@ -372,7 +450,7 @@ void BandEq::updateBandFilters(int numSamples) noexcept
             gainMoved = true;
         }
 
-        const float dyn = dynamicGainDb(st);
+        const float dyn = currentDynamicGainDb(st);
         st.dynGainDb = dyn;
         dynGainDb[i].store(dyn, std::memory_order_relaxed);
 
@@ -423,7 +501,7 @@ void BandEq::updateDynamicCascades() noexcept
             st.lastDesignDynDb = 1e9;
             st.dynCascade.clearState();
         }
-        const float dyn = dynamicGainDb(st);
+        const float dyn = currentDynamicGainDb(st);
         st.dynGainDb = dyn;
         dynGainDb[i].store(dyn, std::memory_order_relaxed);
         if (std::abs(dyn - st.lastDesignDynDb) > 0.02)
@@ -475,17 +553,8 @@ void BandEq::runDetectors(const float* xL, const float* xR, int n, bool dynamicO
     };
 
 #if defined(__SSE2__)
-    // Every detector at once, sample by sample: they are independent, so their filters overlap. A mono
-    // view runs in the first lane; the second lane's result and state are thrown away.
-    struct Job
-    {
-        const float* first;
-        const float* second;
-        __m128d b0, b1, b2, a1, a2, s0, s1;
-        bool stereo;
-        float envelope;
-    };
-    std::array<Job, numEqBands> jobs;
+    // A mono view runs in the first lane; the second lane's result and state are thrown away.
+    std::array<DetectorJob, numEqBands> jobs;
     for (int j = 0; j < count; ++j)
     {
         EqBandState& st = *detecting[(size_t)j];
@@ -501,36 +570,39 @@ void BandEq::runDetectors(const float* xL, const float* xR, int n, bool dynamicO
                            _mm_set1_pd(q.a2),
                            _mm_setr_pd(st.detectorState[0][0], stereo ? st.detectorState[1][0] : 0.0),
                            _mm_setr_pd(st.detectorState[0][1], stereo ? st.detectorState[1][1] : 0.0),
-                           stereo,
-                           st.envelope};
+                           _mm_castsi128_pd(_mm_set_epi64x(stereo ? -1 : 0, -1)),
+                           _mm_set_ss(st.envelope),
+                           stereo};
     }
-    const __m128d signBits = _mm_set1_pd(-0.0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < count; ++j)
-        {
-            Job& job = jobs[(size_t)j];
-            const __m128d x =
-                _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(job.first + i), _mm_load_ss(job.second + i)));
-            const __m128d y = _mm_add_pd(_mm_mul_pd(job.b0, x), job.s0);
-            job.s0 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(job.b1, x), _mm_mul_pd(job.a1, y)), job.s1);
-            job.s1 = _mm_sub_pd(_mm_mul_pd(job.b2, x), _mm_mul_pd(job.a2, y));
-            const __m128d a = _mm_andnot_pd(signBits, y);
-            const double level = job.stereo ? std::max(_mm_cvtsd_f64(a), _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)))
-                                            : _mm_cvtsd_f64(a);
-            const float l = (float)level;
-            job.envelope += (l - job.envelope) * (l > job.envelope ? dynAttackCoef : dynReleaseCoef);
-        }
+    const __m128 attack = _mm_set_ss(dynAttackCoef), release = _mm_set_ss(dynReleaseCoef);
+    int g = 0;
+    for (; g + 4 <= count; g += 4)
+        runDetectorGroup<4>(jobs.data() + g, n, attack, release);
+    switch (count - g)
+    {
+    case 3:
+        runDetectorGroup<3>(jobs.data() + g, n, attack, release);
+        break;
+    case 2:
+        runDetectorGroup<2>(jobs.data() + g, n, attack, release);
+        break;
+    case 1:
+        runDetectorGroup<1>(jobs.data() + g, n, attack, release);
+        break;
+    default:
+        break;
+    }
     for (int j = 0; j < count; ++j)
     {
         EqBandState& st = *detecting[(size_t)j];
-        const Job& job = jobs[(size_t)j];
+        const DetectorJob& job = jobs[(size_t)j];
         alignas(16) double s0[2], s1[2];
         _mm_store_pd(s0, job.s0);
         _mm_store_pd(s1, job.s1);
         st.detectorState[0] = {s0[0], s1[0]};
         if (job.stereo)
             st.detectorState[1] = {s0[1], s1[1]};
-        st.envelope = job.envelope;
+        st.envelope = _mm_cvtss_f32(job.envelope);
     }
 #else
     for (int j = 0; j < count; ++j)
@@ -673,7 +745,7 @@ bool BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
         yL = soloSample(0, sL);
         yR = soloSample(1, sR);
     }
-    else
+    else if (settings.model != eqClean) // CLEAN adds no colour
     {
         yL = colour(0, yL);
         yR = colour(1, yR);

@@ -28,7 +28,8 @@ namespace quorvane::mix
 struct EqBandState
 {
     EqBand band{};
-    bool dynamicNow = false; // qualifiesForDynamics(band), kept with the band
+    bool dynamicNow = false;   // qualifiesForDynamics(band), kept with the band
+    double targetGainDb = 0.0; // the static gain the band glides to: its scaled gain while on, else 0
     double curFreqHz = 1000.0, curQ = 1.0, curGainDb = 0.0;
     bool active = false;
     int designedCount = -1; // -1: choose the match ratios again
@@ -40,6 +41,9 @@ struct EqBandState
     float envelope = 0.0f;
     float dynGainDb = 0.0f;
     BiquadCascade dynCascade{};
+    // At or above this envelope the dynamic gain sits at the range; made for the threshold and range kept.
+    double saturatedEnvelope = 0.0;
+    float saturationThresholdDb = 0.0f, saturationRangeDb = 0.0f; // 0 dB range: not made yet
 };
 
 // Only bells, shelves and tilts that are on, dynamic and have a range move with the level.
@@ -47,6 +51,9 @@ bool qualifiesForDynamics(const EqBand& band) noexcept;
 // The band's dynamic gain in dB from its detector's envelope: a 6 dB soft knee at the threshold,
 // three quarters of the excess above it, limited by the range (whose sign gives the direction).
 float dynamicGainDb(const EqBandState& st) noexcept;
+// The same, without the logarithm where the envelope is safely past the point at which the range limits
+// the gain (the point is kept in the state for its threshold and range).
+float currentDynamicGainDb(EqBandState& st) noexcept;
 
 // The rack's 24-band equaliser. ZERO LATENCY runs every band as matched biquads; NATURAL and
 // LINEAR PHASE run one FIR kernel per channel path, designed on a worker thread and convolved in

@@ -1,6 +1,7 @@
 #include "BandEq.h"
 
 #include "RackTables.h"
+#include "SpectrumMultiply.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,17 +21,34 @@ float finiteOrZero(float x) noexcept
     return std::isfinite(x) ? x : 0.0f;
 }
 
-// acc += a * b over one partition's bins.
-void multiplyAdd(float* acc, const float* a, const float* b, int bins) noexcept
+// The terms of one channel's sum, gathered in order and handed over a batch at a time.
+class TermBatch
 {
-    for (int k = 0; k < bins; ++k)
+public:
+    explicit TermBatch(float* sum) noexcept : acc(sum) {}
+    ~TermBatch() { flush(); }
+    TermBatch(const TermBatch&) = delete;
+    TermBatch& operator=(const TermBatch&) = delete;
+
+    void add(const float* x, const float* y) noexcept
     {
-        const float ar = a[2 * k], ai = a[2 * k + 1];
-        const float br = b[2 * k], bi = b[2 * k + 1];
-        acc[2 * k] += ar * br - ai * bi;
-        acc[2 * k + 1] += ar * bi + ai * br;
+        a[(size_t)count] = x;
+        b[(size_t)count] = y;
+        if (++count == capacity)
+            flush();
     }
-}
+    void flush() noexcept
+    {
+        multiplyAddSpectra(acc, a.data(), b.data(), count, BandEq::numBins);
+        count = 0;
+    }
+
+private:
+    static constexpr int capacity = 32;
+    float* acc;
+    std::array<const float*, capacity> a{}, b{};
+    int count = 0;
+};
 } // namespace
 
 void BandEq::clearFirHistory() noexcept
@@ -82,13 +100,14 @@ void BandEq::accumulateOlder(int role, int numChannels, int upTo) noexcept
         const auto* spectrum = reinterpret_cast<const float*>(kernel->spectra[c].data());
         const auto* crossSpectrum =
             cross ? reinterpret_cast<const float*>(kernel->spectra[2 + c].data()) : nullptr;
+        TermBatch terms(acc);
         for (int j = from; j < upTo; ++j)
         {
             // Partition j meets the block j periods older than the one being filled.
             const int slot = (slotPos + numSlots - j) % numSlots;
-            multiplyAdd(acc, own + 2 * slot * numBins, spectrum + 2 * j * numBins, numBins);
+            terms.add(own + 2 * slot * numBins, spectrum + 2 * j * numBins);
             if (cross)
-                multiplyAdd(acc, other + 2 * slot * numBins, crossSpectrum + 2 * j * numBins, numBins);
+                terms.add(other + 2 * slot * numBins, crossSpectrum + 2 * j * numBins);
         }
     }
     partsDone[(size_t)role] = upTo;
@@ -119,11 +138,14 @@ void BandEq::finishOutput(int role, int numChannels, std::vector<float>* out) no
     for (int c = 0; c < numChannels; ++c)
     {
         auto* acc = reinterpret_cast<float*>(partial[(size_t)role][(size_t)c].data());
-        multiplyAdd(acc, reinterpret_cast<const float*>(history[c].data()) + 2 * slotPos * numBins,
-                    reinterpret_cast<const float*>(kernel->spectra[c].data()), numBins);
-        if (cross)
-            multiplyAdd(acc, reinterpret_cast<const float*>(history[1 - c].data()) + 2 * slotPos * numBins,
-                        reinterpret_cast<const float*>(kernel->spectra[2 + c].data()), numBins);
+        {
+            TermBatch terms(acc);
+            terms.add(reinterpret_cast<const float*>(history[c].data()) + 2 * slotPos * numBins,
+                      reinterpret_cast<const float*>(kernel->spectra[c].data()));
+            if (cross)
+                terms.add(reinterpret_cast<const float*>(history[1 - c].data()) + 2 * slotPos * numBins,
+                          reinterpret_cast<const float*>(kernel->spectra[2 + c].data()));
+        }
         std::fill(work.begin(), work.end(), 0.0f);
         std::memcpy(work.data(), acc, sizeof(float) * 2 * numBins);
         fft.inverse(work.data());
@@ -259,12 +281,15 @@ void BandEq::accumulate(const FirKernel& kernel, int numChannels, int newestSlot
         const auto* spectrum = reinterpret_cast<const float*>(kernel.spectra[c].data());
         const auto* crossSpectrum =
             cross ? reinterpret_cast<const float*>(kernel.spectra[2 + c].data()) : nullptr;
-        for (int j = 0; j < parts; ++j)
         {
-            const int slot = (newestSlot + numSlots - j) % numSlots;
-            multiplyAdd(acc, own + 2 * slot * numBins, spectrum + 2 * j * numBins, numBins);
-            if (cross)
-                multiplyAdd(acc, other + 2 * slot * numBins, crossSpectrum + 2 * j * numBins, numBins);
+            TermBatch terms(acc);
+            for (int j = 0; j < parts; ++j)
+            {
+                const int slot = (newestSlot + numSlots - j) % numSlots;
+                terms.add(own + 2 * slot * numBins, spectrum + 2 * j * numBins);
+                if (cross)
+                    terms.add(other + 2 * slot * numBins, crossSpectrum + 2 * j * numBins);
+            }
         }
         std::fill(work.begin(), work.end(), 0.0f);
         std::memcpy(work.data(), acc, sizeof(float) * 2 * numBins);

@@ -226,49 +226,63 @@ void runCascadeBlock(BiquadCascade& cascade, int channel, float* data, int n) no
 namespace
 {
 #if defined(__SSE2__)
-// Sections g = 0 .. G-1 of a group: at step t section g takes sample t - g, so the G sections' operations
-// of a step are independent. Each section does what Biquad::run does, in the same order.
-template <int G> void runGroup(const ChainStage* stages, double* pairs, int n) noexcept
+// One group of G sections: at step t section g takes sample t - g, so the G sections' operations of a
+// step are independent. Each section does what Biquad::run does, in the same order.
+template <int G> struct Group
 {
     __m128d b0[G], b1[G], b2[G], a1[G], a2[G], s0[G], s1[G], pipe[G];
     bool ends[G];
+};
+
+// Section g's share of step t, then the earlier sections' (the later section takes its input before it
+// is replaced). Unchecked steps are those where every section has a sample.
+template <int G, int g, bool checked>
+inline __attribute__((always_inline)) void stepSection(Group<G>& q, double* pairs, int t, int n) noexcept
+{
+    const int i = t - g;
+    if (!checked || (i >= 0 && i < n))
+    {
+        const __m128d x = g == 0 ? _mm_load_pd(pairs + 2 * i) : q.pipe[g];
+        const __m128d y = _mm_add_pd(_mm_mul_pd(q.b0[g], x), q.s0[g]);
+        q.s0[g] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(q.b1[g], x), _mm_mul_pd(q.a1[g], y)), q.s1[g]);
+        q.s1[g] = _mm_sub_pd(_mm_mul_pd(q.b2[g], x), _mm_mul_pd(q.a2[g], y));
+        const __m128d out = q.ends[g] ? _mm_cvtps_pd(_mm_cvtpd_ps(y)) : y;
+        if constexpr (g == G - 1)
+            _mm_store_pd(pairs + 2 * i, out);
+        else
+            q.pipe[g + 1] = out;
+    }
+    if constexpr (g > 0)
+        stepSection<G, g - 1, checked>(q, pairs, t, n);
+}
+
+template <int G> void runGroup(const ChainStage* stages, double* pairs, int n) noexcept
+{
+    Group<G> q;
     for (int g = 0; g < G; ++g)
     {
-        const Biquad& q = *stages[g].filter;
-        b0[g] = _mm_set1_pd(q.b0);
-        b1[g] = _mm_set1_pd(q.b1);
-        b2[g] = _mm_set1_pd(q.b2);
-        a1[g] = _mm_set1_pd(q.a1);
-        a2[g] = _mm_set1_pd(q.a2);
-        s0[g] = _mm_load_pd(stages[g].state->s0.data());
-        s1[g] = _mm_load_pd(stages[g].state->s1.data());
-        pipe[g] = _mm_setzero_pd();
-        ends[g] = stages[g].endsBand;
+        const Biquad& f = *stages[g].filter;
+        q.b0[g] = _mm_set1_pd(f.b0);
+        q.b1[g] = _mm_set1_pd(f.b1);
+        q.b2[g] = _mm_set1_pd(f.b2);
+        q.a1[g] = _mm_set1_pd(f.a1);
+        q.a2[g] = _mm_set1_pd(f.a2);
+        q.s0[g] = _mm_load_pd(stages[g].state->s0.data());
+        q.s1[g] = _mm_load_pd(stages[g].state->s1.data());
+        q.pipe[g] = _mm_setzero_pd();
+        q.ends[g] = stages[g].endsBand;
     }
-    for (int t = 0; t < n + G - 1; ++t)
-    {
-        // Unrolled, so the group's states stay in registers.
-#pragma GCC unroll 4
-        for (int g = G - 1; g >= 0; --g) // the later section takes its input before it is replaced
-        {
-            const int i = t - g;
-            if (i < 0 || i >= n)
-                continue;
-            const __m128d x = g == 0 ? _mm_load_pd(pairs + 2 * i) : pipe[g];
-            const __m128d y = _mm_add_pd(_mm_mul_pd(b0[g], x), s0[g]);
-            s0[g] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1[g], x), _mm_mul_pd(a1[g], y)), s1[g]);
-            s1[g] = _mm_sub_pd(_mm_mul_pd(b2[g], x), _mm_mul_pd(a2[g], y));
-            const __m128d out = ends[g] ? _mm_cvtps_pd(_mm_cvtpd_ps(y)) : y;
-            if (g == G - 1)
-                _mm_store_pd(pairs + 2 * i, out);
-            else
-                pipe[g + 1] = out;
-        }
-    }
+    int t = 0;
+    for (; t < std::min(G - 1, n + G - 1); ++t) // filling
+        stepSection<G, G - 1, true>(q, pairs, t, n);
+    for (; t < n; ++t)
+        stepSection<G, G - 1, false>(q, pairs, t, n);
+    for (; t < n + G - 1; ++t) // draining
+        stepSection<G, G - 1, true>(q, pairs, t, n);
     for (int g = 0; g < G; ++g)
     {
-        _mm_store_pd(stages[g].state->s0.data(), s0[g]);
-        _mm_store_pd(stages[g].state->s1.data(), s1[g]);
+        _mm_store_pd(stages[g].state->s0.data(), q.s0[g]);
+        _mm_store_pd(stages[g].state->s1.data(), q.s1[g]);
     }
 }
 #endif

@@ -335,6 +335,29 @@ TEST(DynamicBands, GainFollowsTheKneeAndStopsAtTheRange)
     EXPECT_EQ(dynamicGainDb(st), 0.0f);
 }
 
+// The shortcut past the range's saturation point gives the law's bits at every envelope, the steps next to
+// that point included, and follows a threshold or range that changes.
+TEST(DynamicBands, GainWithoutTheLogarithmKeepsTheLawsBits)
+{
+    EqBandState st;
+    st.band.on = true;
+    st.band.dynamic = true;
+    for (const float threshold : {-60.0f, -30.0f, -6.0f})
+        for (const float range : {-12.0f, -1.0f, 0.5f, 6.0f})
+        {
+            st.band.thresholdDb = threshold;
+            st.band.rangeDb = range;
+            const double edge = threshold + std::max(3.0, std::abs((double)range) / 0.75);
+            for (double db = edge - 1.0; db < edge + 1.0; db += 0.00137)
+            {
+                st.envelope = (float)std::pow(10.0, db / 20.0);
+                for (int step = 0; step < 3; ++step, st.envelope = std::nextafter(st.envelope, 2.0f))
+                    ASSERT_EQ(currentDynamicGainDb(st), dynamicGainDb(st))
+                        << threshold << " " << range << " " << db;
+            }
+        }
+}
+
 TEST(DynamicBands, ALoudBandIsCutByItsRange)
 {
     EqRig rig(48000);
