@@ -3,6 +3,7 @@
 #include "engines/cubefx/CrushFold.h"
 #include "engines/cubefx/PeakCompressor.h"
 #include "engines/cubefx/PressureStage.h"
+#include "engines/cubefx/StereoBiquad.h"
 #include "processor/dsp/FdnReverb.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -235,6 +236,34 @@ TEST(CubeFxRestingStages, FoldAtZeroGivesItsDryPartBitForBit)
                 EXPECT_EQ(bits(ours.process(0, y, frame)), bits(expected))
                     << y << " drive " << drive << " dry " << dryGain;
             }
+}
+
+TEST(CubeFxRestingStages, AVoiceBandThatRestsGivesPositiveZerosAndKeepsResting)
+{
+    // The engine skips a resting band on a silent bus and uses +0 for it: what running it gives.
+    const BiquadCoefficients designs[] = {
+        bilinearLowPass(40.0, rate, butterworthQ),    bilinearHighPass(40.0, rate, butterworthQ),
+        bilinearLowPass(2000.0, rate, butterworthQ),  bilinearHighPass(2000.0, rate, butterworthQ),
+        bilinearLowPass(20000.0, rate, butterworthQ), bilinearHighPass(20000.0, rate, butterworthQ),
+    };
+    for (const auto& design : designs)
+    {
+        StereoLinkwitzRiley band;
+        band.setCoefficients(design);
+        ASSERT_TRUE(band.restsOnZeros()) << design.b0;
+        for (int i = 0; i < 4096; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ(bits(band.process(ch, 0.0f)), 0u) << design.b0 << " sample " << i;
+        EXPECT_TRUE(band.restsOnZeros());
+
+        // Anything else sets it ringing; a signed zero fed in may leave a -0 in its state.
+        band.process(1, 1.0e-3f);
+        EXPECT_FALSE(band.restsOnZeros());
+        band.reset();
+        EXPECT_TRUE(band.restsOnZeros());
+    }
+    EXPECT_TRUE(allPositiveZeros(std::vector<float>(64, 0.0f).data(), 64));
+    EXPECT_FALSE(allPositiveZeros(std::vector<float>(64, -0.0f).data(), 64));
 }
 
 } // namespace
