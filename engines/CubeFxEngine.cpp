@@ -162,6 +162,9 @@ void CubeFxEngine::renderLowerPath(int64_t t0, int n) noexcept
     const float* const stutter[2] = {voices.bus(4), voices.bus(5)};
     float* const* lower = work(lowerPath);
     float* const* driven = work(scratch);
+    // A silent stutter bus through a resting band is +0 throughout, what the band would have given.
+    const bool stutterSilent = split.stutterBandRests() && cubefx::allPositiveZeros(stutter[0], n) &&
+                               cubefx::allPositiveZeros(stutter[1], n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -171,7 +174,7 @@ void CubeFxEngine::renderLowerPath(int64_t t0, int n) noexcept
         const float drive = pressure.nextDrive();
         for (int ch = 0; ch < 2; ++ch)
         {
-            const float s = split.stutterBand(ch, stutter[ch][i]);
+            const float s = stutterSilent ? 0.0f : split.stutterBand(ch, stutter[ch][i]);
             const float y = crushFoldStage.process(ch, lowerGate * lower[ch][i] + stutterLevel * s, frame);
             lower[ch][i] = y;
             driven[ch][i] = std::tanh(3.0f * drive * y);

@@ -40,6 +40,10 @@ public:
     {
         return freezeLp.process(channel, freezeHp.process(channel, x));
     }
+    // The voice band would give +0 for every +0 it is fed, staying at rest: it need not run on a silent bus.
+    bool stutterBandRests() const noexcept { return stutterLp.restsOnZeros() && stutterHp.restsOnZeros(); }
+    bool sprayBandRests() const noexcept { return sprayHp.restsOnZeros() && sprayLp.restsOnZeros(); }
+    bool freezeBandRests() const noexcept { return freezeHp.restsOnZeros() && freezeLp.restsOnZeros(); }
 
     double centre() const noexcept { return centreHz; }
     double upper() const noexcept { return upperHz; }

@@ -47,8 +47,13 @@ float CrushFold::process(int channel, float y, const Frame& f) noexcept
     }
     y = f.crushGain * crushHeld[channel] * f.crushWet + y * f.crushDry;
 
+    // With FOLD's wet part at exactly 0 its sine adds a zero of the dry part's sign (y's, as foldDry > 0),
+    // so the sum is the dry part bit for bit; only an overflowing argument (a NaN sine) would differ.
+    const float dryPart = y * f.foldDry;
+    if (f.foldWet == 0.0f && f.foldDry > 0.0f && std::abs(y) < 1.0e30f)
+        return dryPart;
     constexpr float foldScale = 17.0f * 3.14159265f * 0.5f;
-    return std::sin(y * f.foldDrive * foldScale) * 0.7f * f.foldWet + y * f.foldDry;
+    return std::sin(y * f.foldDrive * foldScale) * 0.7f * f.foldWet + dryPart;
 }
 
 } // namespace quorvane::cubefx

@@ -71,11 +71,13 @@ void DriftStage::process(float* const upper[2], const float* const freezeWet[2],
         const float wetGain = wet.getNextValue();
         const float dryGain = dry.getNextValue();
 
-        const double delay =
-            ((std::sin(twoPi * wowPhase) * wow + flutter * (1.0 - 4.0 * std::abs(flutterPhase - 0.5))) *
-                 depthScale +
-             baseDelaySeconds) *
-            sampleRate;
+        // At zero depths the modulation is a signed zero, which leaves the base delay exactly as it is.
+        const double modulation =
+            wow == 0.0 && flutter == 0.0
+                ? 0.0
+                : (std::sin(twoPi * wowPhase) * wow + flutter * (1.0 - 4.0 * std::abs(flutterPhase - 0.5))) *
+                      depthScale;
+        const double delay = (modulation + baseDelaySeconds) * sampleRate;
         wowPhase = wrapUnit(wowPhase + wowHz / sampleRate);
         flutterPhase = wrapUnit(flutterPhase + flutterHz / sampleRate);
 

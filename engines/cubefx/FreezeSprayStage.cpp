@@ -47,6 +47,11 @@ void FreezeSprayStage::process(float* const upper[2], const float* const crystal
     const double k =
         target > presenceGate ? std::exp(-1.0 / (0.02 * sampleRate)) : std::exp(-1.0 / (0.6 * sampleRate));
     const auto step = (float)(1.0 - k);
+    // Silent grains through a resting band are +0 throughout, what the band would have given.
+    const auto silent = [n](const float* const bus[2])
+    { return allPositiveZeros(bus[0], n) && allPositiveZeros(bus[1], n); };
+    const bool freezeSilent = split.freezeBandRests() && silent(grains.freeze);
+    const bool spraySilent = split.sprayBandRests() && silent(grains.spray);
 
     for (int i = 0; i < n; ++i)
     {
@@ -56,10 +61,11 @@ void FreezeSprayStage::process(float* const upper[2], const float* const crystal
         const float spray = sprayLevel.getNextValue();
         for (int ch = 0; ch < 2; ++ch)
         {
-            const float f = level * split.freezeBand(ch, grains.freeze[ch][i]) * presenceGate;
+            const float frozen = freezeSilent ? 0.0f : split.freezeBand(ch, grains.freeze[ch][i]);
+            const float sprayed = spraySilent ? 0.0f : split.sprayBand(ch, grains.spray[ch][i]);
+            const float f = level * frozen * presenceGate;
             freezeWet[ch][i] = f;
-            upper[ch][i] = duck * upper[ch][i] + 1.1f * crystalWet[ch][i] + f +
-                           spray * split.sprayBand(ch, grains.spray[ch][i]);
+            upper[ch][i] = duck * upper[ch][i] + 1.1f * crystalWet[ch][i] + f + spray * sprayed;
         }
     }
 

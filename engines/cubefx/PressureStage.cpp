@@ -19,10 +19,10 @@ double pressureDepth(double amount, double ic) noexcept
 void PressureStage::prepare(double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
-    comp.prepare({sampleRate, (juce::uint32)std::max(blockSize, 1), 2});
+    juce::ignoreUnused(blockSize);
+    comp.prepare(sampleRate);
     comp.setAttack(2.0f);
     comp.setRelease(90.0f);
-    comp.reset();
     roomReverb.prepare(sampleRate, 0.5, 6000.0, 0.114f);
     for (auto* r : {&drive, &makeup, &roomSend, &on, &dry})
         prepareRamp(*r, sampleRate);
@@ -50,17 +50,45 @@ void PressureStage::setTargets(double a, double ic, bool immediate) noexcept
     comp.setThreshold((float)(-8.0 - 40.0 * a));
 }
 
+bool PressureStage::restingOff(bool roomRuns) const noexcept
+{
+    return !roomRuns && !on.isSmoothing() && on.getCurrentValue() == 0.0f && !dry.isSmoothing() &&
+           dry.getCurrentValue() == 1.0f;
+}
+
 void PressureStage::process(float* const lower[2], float* const driven[2], float* const room[2], int n,
                             double amount) noexcept
 {
+    roomIdle = amount > 0.0 ? 0 : roomIdle + n;
+    const bool roomRuns = roomIdle < (int64_t)(roomTailSeconds * sampleRate);
+    if (restingOff(roomRuns))
+    {
+        // The mix below would add (send x 0 + makeup x driven) x 0, a zero of driven's sign, to 1 x lower;
+        // driven has lower's sign, so that is lower + 0 bit for bit. The envelope still follows the drive,
+        // as PRESSURE finds it when it comes back.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                comp.follow(ch, driven[ch][i]);
+        for (auto* ramp : {&roomSend, &makeup})
+            if (ramp->isSmoothing())
+                for (int i = 0; i < n; ++i)
+                    ramp->getNextValue();
+        if (!roomCleared)
+            roomReverb.clear();
+        roomCleared = true;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                lower[ch][i] += 0.0f;
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
         for (int ch = 0; ch < 2; ++ch)
             driven[ch][i] = comp.processSample(ch, driven[ch][i]);
 
     for (int ch = 0; ch < 2; ++ch)
         std::copy(driven[ch], driven[ch] + n, room[ch]);
-    roomIdle = amount > 0.0 ? 0 : roomIdle + n;
-    if (roomIdle < (int64_t)(roomTailSeconds * sampleRate))
+    if (roomRuns)
     {
         roomReverb.process(room[0], room[1], n);
         roomCleared = false;

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "PeakCompressor.h"
 #include "Ramp.h"
 #include "processor/dsp/FdnReverb.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 namespace quorvane::cubefx
 {
@@ -23,9 +22,12 @@ public:
                  double amount) noexcept;
 
 private:
+    // Off with every gain settled and no room tail: the mix gives the lower path back unchanged.
+    bool restingOff(bool roomRuns) const noexcept;
+
     double sampleRate = 44100.0;
     Ramp drive, makeup, roomSend, on, dry;
-    juce::dsp::Compressor<float> comp;
+    PeakCompressor comp;
     FdnReverb roomReverb;
     int64_t roomIdle = 0;
     bool roomCleared = true;

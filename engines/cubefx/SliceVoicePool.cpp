@@ -20,9 +20,14 @@ float envelopeAt(const SliceVoice& v) noexcept
     case SliceVoice::linearFades:
     {
         const float fd = std::max(f, 1.0f);
+        // Between the fades both quotients are at least 1: the minimum is 1 without dividing.
+        if (k >= fd && length - k >= fd)
+            return 1.0f;
         return std::min({1.0f, k / fd, (length - k) / fd});
     }
     case SliceVoice::sliceFades:
+        if (f > 0.0f && k >= f && length - k >= f)
+            return 1.0f;
         return std::min({1.0f, k / f, (length - k) / f});
     case SliceVoice::swell:
     {
@@ -33,7 +38,7 @@ float envelopeAt(const SliceVoice& v) noexcept
     }
     case SliceVoice::holdThenFade:
     {
-        float e = std::min(k / f, 1.0f);
+        float e = f > 0.0f && k >= f ? 1.0f : std::min(k / f, 1.0f);
         if (k > 0.7f * length)
             e *= (length - k) / (0.3f * length);
         return e;
@@ -114,10 +119,14 @@ void SliceVoicePool::render(const HistoryRing& history, int64_t t0, int n) noexc
                 break;
             }
             const float g = std::max(envelopeAt(v), 0.0f) * v.gain;
-            const double rho =
-                v.glide && v.glideSamples > 0.0
-                    ? v.rate * std::pow(v.endRate / v.rate, std::min(v.age / v.glideSamples, 1.0))
-                    : v.rate;
+            double rho = v.rate;
+            if (v.glide && v.glideSamples > 0.0)
+            {
+                // At the end of the glide the power is 1, which pow gives back exactly.
+                const double progress = std::min(v.age / v.glideSamples, 1.0);
+                const double ratio = v.endRate / v.rate;
+                rho = v.rate * (progress == 1.0 ? ratio : std::pow(ratio, progress));
+            }
             const float hL = history.read(0, v.readPos) * g;
             const float hR = history.read(1, v.readPos) * g;
             left[i] += hL * v.leftToLeft + hR * v.rightToLeft;

@@ -3,6 +3,8 @@
 #include "processor/dsp/Biquad.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvane::cubefx
 {
@@ -24,6 +26,26 @@ inline BiquadCoefficients bilinearHighPass(double hz, double sampleRate, float q
 }
 
 inline constexpr float butterworthQ = 0.70710678f;
+
+inline bool isPositiveZero(float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits == 0;
+}
+
+// Every sample of the n is +0, as a cleared buffer holds.
+inline bool allPositiveZeros(const float* x, int n) noexcept
+{
+    std::uint32_t any = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        any |= bits;
+    }
+    return any == 0;
+}
 
 // A second-order filter for two channels sharing one coefficient set.
 class StereoBiquad
@@ -47,6 +69,19 @@ private:
 class StereoLinkwitzRiley
 {
 public:
+    // Fed exact (positive) zeros, the filter gives positive zeros and its state stays so: every state word is
+    // +0 and one step of the recursion from there leaves it +0 (which holds for any coefficients a step from
+    // +0 does not turn into -0, the only way a zero could change).
+    bool restsOnZeros() const noexcept
+    {
+        for (const auto& channel : state)
+            for (const auto& section : channel)
+                if (!isPositiveZero(section.s1) || !isPositiveZero(section.s2))
+                    return false;
+        BiquadState probe;
+        const float y = probe.process(0.0f, coefficients);
+        return isPositiveZero(y) && isPositiveZero(probe.s1) && isPositiveZero(probe.s2);
+    }
     void setCoefficients(const BiquadCoefficients& c) noexcept { coefficients = c; }
     void reset() noexcept
     {

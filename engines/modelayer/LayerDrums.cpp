@@ -14,6 +14,8 @@ constexpr double twoPi = 2.0 * 3.141592653589793;
 void LayerDrums::prepare(double sampleRate)
 {
     rate = sampleRate;
+    flangerStep = 0.25 / rate;
+    vibratoStep = 5.5 / rate;
     for (auto& ch : channels)
     {
         designLayerBiquad(ch.highPass3200, layerHighPass, rate, 3200.0, 0.7, 0.0);
@@ -42,6 +44,14 @@ void LayerDrums::setBlock(const ModeLayerConfig& config, float intensity) noexce
     for (int i = 0; i < numTreatments; ++i)
         amounts[(size_t)i] = c * config.drumLevels[i];
     variant = config.drumVariant;
+    if (const float amount = amounts[distort]; amount > 0.0f)
+    {
+        distortDrive = 18.0f * amount + 1.0f;
+        distortBias = 0.15f * amount;
+        distortOffset = std::tanh(distortBias);
+        distortNorm = 1.0f / std::tanh(0.35f * distortDrive + 1.0f);
+        distortMix = std::min(0.65f * amount + 0.35f, 1.0f);
+    }
 
     if (!std::equal(cachedLevels.begin(), cachedLevels.end(), config.drumLevels))
     {
@@ -87,16 +97,12 @@ void LayerDrums::process(float& left, float& right, float level) noexcept
                 x + std::tanh(4.0f * channels[ch].highPass3200.process(x)) * std::min(amount, 1.0f) * 0.3f;
         }
 
-    if (const float amount = amounts[distort]; amount > 0.0f)
+    if (amounts[distort] > 0.0f)
     {
-        const float D = 18.0f * amount + 1.0f;
-        const float bias = 0.15f * amount;
-        const float offset = std::tanh(bias);
-        const float norm = 1.0f / std::tanh(0.35f * D + 1.0f);
-        const float mix = std::min(0.65f * amount + 0.35f, 1.0f);
+        const float mix = distortMix;
         for (size_t ch = 0; ch < 2; ++ch)
         {
-            float y = (std::tanh(io[ch] * D + bias) - offset) * norm;
+            float y = (std::tanh(io[ch] * distortDrive + distortBias) - distortOffset) * distortNorm;
             y = channels[ch].lowPass5500.process(y);
             io[ch] = mix * 0.9f * y + (1.0f - mix) * io[ch];
         }
@@ -149,7 +155,7 @@ void LayerDrums::process(float& left, float& right, float level) noexcept
         }
         else if (variant == 0) // flanger with feedback
         {
-            morphPhase += 0.25 / rate;
+            morphPhase += flangerStep;
             if (morphPhase > 1.0)
                 morphPhase -= 1.0;
             const double back = (0.0025 * std::sin(twoPi * morphPhase) + 0.0035) * rate;
@@ -162,7 +168,7 @@ void LayerDrums::process(float& left, float& right, float level) noexcept
         }
         else if (variant == 1) // vibrato
         {
-            morphPhase += 5.5 / rate;
+            morphPhase += vibratoStep;
             if (morphPhase > 1.0)
                 morphPhase -= 1.0;
             const double back = (0.0012 * m * std::sin(twoPi * morphPhase) + 0.004) * rate;

@@ -47,6 +47,10 @@ private:
     float held[2] = {0.0f, 0.0f};
     int holdCounter = 0;
     double morphPhase = 0.0;
+    double flangerStep = 0.25 / 44100.0, vibratoStep = 5.5 / 44100.0; // morph phase per sample
+    // DISTORT's shaping for the block's amount: drive, bias, the bias's offset, normalisation and mix.
+    float distortDrive = 1.0f, distortBias = 0.0f, distortOffset = 0.0f, distortNorm = 1.0f,
+          distortMix = 0.35f;
     LayerRing rings; // channels: left, right, mid
     std::uint64_t index = 0;
 };

@@ -12,6 +12,7 @@ void LayerPitch::prepare(double sampleRate)
     ring.prepare(2, ringSize);
     index = 0;
     phase = 0.0;
+    phaseStep = (1.0 - ratio) / (0.07 * rate);
     for (auto& filter : lowPass)
         filter.setDesign(*juce::dsp::IIR::Coefficients<float>::makeLowPass(
             rate, std::min((float)(0.45 * rate), 6000.0f), 0.7071f));
@@ -30,6 +31,7 @@ void LayerPitch::setBlock(const ModeLayerConfig& config) noexcept
         return;
     ratio = (float)std::pow(2.0, config.pitchSemitones / 12.0);
     layerLevel = config.pitchLevel;
+    phaseStep = (1.0 - ratio) / (0.07 * rate);
 }
 
 void LayerPitch::process(float& left, float& right, float level) noexcept
@@ -42,7 +44,7 @@ void LayerPitch::process(float& left, float& right, float level) noexcept
         return;
 
     const double window = 0.07 * rate;
-    phase += (1.0 - ratio) / window;
+    phase += phaseStep;
     if (phase >= 1.0)
         phase -= 1.0;
     else if (phase < 0.0) // an upward ratio would otherwise walk the taps past the write position

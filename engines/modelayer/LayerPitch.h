@@ -30,6 +30,7 @@ private:
     LayerRing ring;
     std::uint64_t index = 0;
     double phase = 0.0;
+    double phaseStep = 0.25 / (0.07 * 44100.0); // (1 - ratio) / window, per sample
     float ratio = 0.75f;
     float layerLevel = 0.6f;
     std::array<FixedIir, 2> lowPass;

@@ -16,6 +16,9 @@ constexpr float q = 0.7071f;
 void LayerTape::prepare(double sampleRate)
 {
     rate = sampleRate;
+    wowStep = 0.55 / rate;
+    flutterStep = 6.3 / rate;
+    driftStep = 1.7 / rate;
     ring.prepare(2, ringSize);
     index = 0;
     const float nyquistLimit = (float)(0.45 * rate);
@@ -67,15 +70,15 @@ void LayerTape::setBlock(const ModeLayerConfig& config, float lvl, float hiss, b
 
 void LayerTape::process(float& left, float& right, float level) noexcept
 {
-    const auto advance = [this](double& phase, double hz)
+    const auto advance = [](double& phase, double step)
     {
-        phase += hz / rate;
+        phase += step;
         if (phase > 1.0)
             phase -= 1.0;
     };
-    advance(phaseWow, 0.55);
-    advance(phaseFlutter, 6.3);
-    advance(phaseDrift, 1.7);
+    advance(phaseWow, wowStep);
+    advance(phaseFlutter, flutterStep);
+    advance(phaseDrift, driftStep);
 
     const std::uint64_t w = index++;
     ring.at(0, w) = left;

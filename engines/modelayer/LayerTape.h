@@ -33,6 +33,7 @@ private:
     LayerRing ring;
     std::uint64_t index = 0;
     double phaseWow = 0.0, phaseFlutter = 0.0, phaseDrift = 0.0; // 0.55, 6.3 and 1.7 Hz
+    double wowStep = 0.55 / 44100.0, flutterStep = 6.3 / 44100.0, driftStep = 1.7 / 44100.0; // per sample
     float envelope = 0.0f;
     float attack = 0.0f, release = 0.0f, smoothing = 0.0f;
     float amount = 0.0f, depth = 0.0f;

@@ -14,6 +14,7 @@ constexpr double twoPi = 2.0 * 3.141592653589793;
 void LayerVox::prepare(double sampleRate, int blockSize)
 {
     rate = sampleRate;
+    chorusStep = 0.31 / rate;
     const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)std::max(blockSize, 1), 2};
     const float resonances[4] = {1.1f, 0.55f, 0.9f, 0.6f};
     for (size_t i = 0; i < lowPass.size(); ++i)
@@ -58,6 +59,7 @@ void LayerVox::setBlock(const ModeLayerConfig& config) noexcept
 {
     darkening = (float)std::exp(-twoPi * config.voxToneHz / rate);
     driveGain = 3.0f * config.voxAmount + 1.0f;
+    driveNorm = 1.0f / std::tanh(driveGain);
     chorusSend = 0.35f * config.voxMix;
     if (!config.stages[stageVox])
         return;
@@ -90,7 +92,7 @@ void LayerVox::process(float& left, float& right, float level) noexcept
     if (level <= 1.0e-4f)
         return;
 
-    const float norm = 1.0f / std::tanh(driveGain);
+    const float norm = driveNorm;
     float wet[2];
     const float in[2] = {left, right};
     for (int ch = 0; ch < 2; ++ch)
@@ -103,7 +105,7 @@ void LayerVox::process(float& left, float& right, float level) noexcept
         wet[ch] = 0.012f * y1 + y2;
     }
 
-    chorusPhase += 0.31 / rate;
+    chorusPhase += chorusStep;
     if (chorusPhase > 1.0)
         chorusPhase -= 1.0;
     const float c = ring.readBack(0, r, (0.003 * std::sin(twoPi * chorusPhase) + 0.012) * rate);

@@ -44,6 +44,8 @@ private:
     float darkening = 0.0f; // one-pole coefficient exp(-2 pi voxToneHz / rate)
     float driveGain = 1.0f; // 3 x voxAmount + 1
     float chorusSend = 0.0f;
+    float driveNorm = 1.0f / std::tanh(1.0f); // 1 / tanh(driveGain)
+    double chorusStep = 0.31 / 44100.0;       // chorus phase per sample
     float cachedToneHz = -1.0f, cachedLowHz = -1.0f, cachedDrive = -1.0f;
 };
 
