@@ -6,6 +6,7 @@
 #include "services/InstallationConfig.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quorvane
 {
@@ -238,7 +239,7 @@ void PackStore::repaintTiles()
     for (auto* tile : detail.isVisible() ? juce::Array<Tile*>()
                                          : juce::Array<Tile*>(grid.tiles.begin(), grid.tiles.size()))
         if (!visible.isEmpty() && !tile->getBounds().isEmpty() && tile->getBounds().intersects(visible))
-            tile->repaint();
+            tile->repaint(tile->movingArea());
 
     if (detail.isVisible())
         detail.repaint(detail.cubeArea().expanded(20.0f).toNearestInt());
@@ -364,12 +365,8 @@ void PackStore::Tile::paintFace(juce::Graphics& g, juce::Rectangle<float> r, juc
     }
 }
 
-void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down)
+juce::Rectangle<float> PackStore::Tile::faceArea(bool highlighted, bool down) const
 {
-    if (!store.hasPack(index))
-        return;
-
-    const auto& pack = store.packs[(size_t)index];
     float x = 1.0f, y = highlighted ? -2.0f : 1.0f;
     float G = (float)juce::jmax(getWidth() - 2, 0), Ht = (float)juce::jmax(getHeight() - 2, 0);
 
@@ -381,7 +378,38 @@ void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down
         Ht = juce::jmax(Ht - 4.0f, 0.0f);
     }
 
-    const juce::Rectangle<float> r(x, y, G, Ht);
+    return {x, y, G, Ht};
+}
+
+juce::Rectangle<float> PackStore::Tile::cubeArea(bool highlighted, bool down) const
+{
+    const auto r = faceArea(highlighted, down);
+    const float S = (highlighted ? 0.9f : 0.84f) * r.getWidth();
+    return juce::Rectangle<float>(S, S).withCentre({r.getCentreX(), r.getY() + 0.42f * r.getHeight()});
+}
+
+juce::Rectangle<int> PackStore::Tile::movingArea() const
+{
+    // The cube rises by up to a twentieth of its area above it; its shadow stays inside the area. Every
+    // hover and press state is covered, with two pixels for the edges' smoothing.
+    juce::Rectangle<float> area;
+    for (const auto& [highlighted, down] :
+         {std::pair(false, false), std::pair(true, false), std::pair(true, true)})
+    {
+        const auto cube = cubeArea(highlighted, down);
+        area = area.getUnion(cube.withTop(cube.getY() - 0.05f * cube.getHeight()));
+    }
+    return area.expanded(2.0f).getSmallestIntegerContainer().getIntersection(getLocalBounds());
+}
+
+void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    if (!store.hasPack(index))
+        return;
+
+    const auto& pack = store.packs[(size_t)index];
+    const auto r = faceArea(highlighted, down);
+    const float x = r.getX(), y = r.getY(), G = r.getWidth(), Ht = r.getHeight();
     const auto colour = juce::Colour(pack.color.argb);
 
     // The face does not move between ticks: it is drawn once per size, state, colour and pixel scale.
@@ -406,9 +434,8 @@ void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down
         g.drawImageTransformed(face, juce::AffineTransform::scale(1.0f / scale));
     }
 
-    const float S = (highlighted ? 0.9f : 0.84f) * G;
-    pk::drawPackCube(g, juce::Rectangle<float>(S, S).withCentre({x + G / 2, y + 0.42f * Ht}), pack.id, colour,
-                     store.clock, (float)(index + 2) * 0.45f);
+    pk::drawPackCube(g, cubeArea(highlighted, down), pack.id, colour, store.clock,
+                     (float)(index + 2) * 0.45f);
 
     if (isKit(pack))
         pk::drawStoreChip(g, {x + 10, y + 10}, "4 PACKS", colours::red, juce::Colours::white, 10.5f);

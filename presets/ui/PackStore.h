@@ -56,6 +56,12 @@ public:
         // "24 presets · tag": the count part when there is a count, the tag part when there is a tag.
         static juce::String infoText(const quorvane::packs::Pack& pack);
 
+        // The face's rectangle and the cube's area over it in a hover and press state.
+        juce::Rectangle<float> faceArea(bool highlighted, bool down) const;
+        juce::Rectangle<float> cubeArea(bool highlighted, bool down) const;
+        // What a tick changes: the bobbing cube and its shadow; the face and texts around them stay.
+        juce::Rectangle<int> movingArea() const;
+
         PackStore& store;
         int index;
 
