@@ -231,7 +231,7 @@ void PackStore::rebuildTiles()
     repaint();
 }
 
-void PackStore::repaintTiles()
+void PackStore::repaintTiles(bool wholeTiles)
 {
     const auto visible = viewport.getViewArea();
 
@@ -239,7 +239,7 @@ void PackStore::repaintTiles()
     for (auto* tile : detail.isVisible() ? juce::Array<Tile*>()
                                          : juce::Array<Tile*>(grid.tiles.begin(), grid.tiles.size()))
         if (!visible.isEmpty() && !tile->getBounds().isEmpty() && tile->getBounds().intersects(visible))
-            tile->repaint(tile->movingArea());
+            tile->repaint(wholeTiles ? tile->getLocalBounds() : tile->movingArea());
 
     if (detail.isVisible())
         detail.repaint(detail.cubeArea().expanded(20.0f).toNearestInt());
@@ -271,7 +271,7 @@ void PackStore::timerCallback()
 {
     clock += 1.0f / 30.0f;
     stepDetailAnimation();
-    repaintTiles();
+    repaintTiles(false);
 }
 
 void PackStore::Grid::paint(juce::Graphics& g)
@@ -390,15 +390,13 @@ juce::Rectangle<float> PackStore::Tile::cubeArea(bool highlighted, bool down) co
 
 juce::Rectangle<int> PackStore::Tile::movingArea() const
 {
-    // The cube rises by up to a twentieth of its area above it; its shadow stays inside the area. Every
-    // hover and press state is covered, with two pixels for the edges' smoothing.
+    // Every hover and press state is covered, with two pixels for the edges' smoothing. A picture that
+    // arrives repaints the whole tile.
+    const bool picture = store.hasPack(index) && pk::cubeImage(store.packs[(size_t)index].id).isValid();
     juce::Rectangle<float> area;
     for (const auto& [highlighted, down] :
          {std::pair(false, false), std::pair(true, false), std::pair(true, true)})
-    {
-        const auto cube = cubeArea(highlighted, down);
-        area = area.getUnion(cube.withTop(cube.getY() - 0.05f * cube.getHeight()));
-    }
+        area = area.getUnion(pk::packCubeSweep(cubeArea(highlighted, down), picture));
     return area.expanded(2.0f).getSmallestIntegerContainer().getIntersection(getLocalBounds());
 }
 

@@ -117,7 +117,8 @@ public:
     void timerCallback() override;
 
     void rebuildTiles();
-    void repaintTiles();
+    // The tiles in view, or only their bobbing cubes (the timer's step); under an open card only its cube.
+    void repaintTiles(bool wholeTiles = true);
     // Opens the card of the pack at that position (-2 closes it); a tap also plays its first preview.
     void openDetail(int index, bool fromTap);
     void tryPreset(const PresetData& preset, int index);
