@@ -20,12 +20,18 @@ struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
         return *(renderer.*(&SoftwareState::stack));
     }
 };
+bool blitsAllowed = true;
 } // namespace
+
+void allowOpaqueBlitsForTesting(bool allowed)
+{
+    blitsAllowed = allowed;
+}
 
 bool blitOpaquePicture(juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform)
 {
     auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
-    if (software == nullptr || picture.getFormat() != juce::Image::ARGB)
+    if (!blitsAllowed || software == nullptr || picture.getFormat() != juce::Image::ARGB)
         return false;
     auto& state = SoftwareState::of(*software);
     if (state.clip == nullptr)

@@ -13,4 +13,7 @@ namespace quorvane
 // an opacity below 1, a picture that is not ARGB).
 bool blitOpaquePicture(juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform);
 
+// Tests only: with false, every blit declines and JUCE draws the picture.
+void allowOpaqueBlitsForTesting(bool allowed);
+
 } // namespace quorvane

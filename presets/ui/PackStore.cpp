@@ -4,6 +4,7 @@
 #include "presets/ui/CubeImageCache.h"
 #include "presets/ui/StoreDrawing.h"
 #include "services/InstallationConfig.h"
+#include "visuals/OpaqueBlit.h"
 
 #include <cmath>
 #include <utility>
@@ -120,8 +121,11 @@ void PackStore::paint(juce::Graphics& g)
                                                juce::Colours::transparentBlack, W / 2, 520.0f, true));
         b.fillRect(juce::Rectangle<float>(W / 2 - 560.0f, -600.0f, 1120.0f, 1120.0f)
                        .getIntersection(getLocalBounds().toFloat()));
+        // Opaque ARGB goes onto the window's ARGB pixels as whole rows.
+        backdrop = backdrop.convertedToFormat(juce::Image::ARGB);
     }
 
+    if (!blitOpaquePicture(g, backdrop, juce::AffineTransform::scale(1.0f / scale)))
     {
         juce::Graphics::ScopedSaveState saved(g);
         g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
@@ -316,6 +320,20 @@ juce::String PackStore::Tile::infoText(const pk::Pack& pack)
     return countPart + tagPart;
 }
 
+juce::Rectangle<int> PackStore::Tile::opaqueInside(const juce::Image& face, juce::Rectangle<int> candidate)
+{
+    // Only a rectangle whose every pixel is opaque qualifies.
+    const auto area = candidate.getIntersection(face.getBounds());
+    if (area.isEmpty())
+        return {};
+    const juce::Image::BitmapData data(face, juce::Image::BitmapData::readOnly);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (data.getPixelColour(x, y).getAlpha() != 0xff)
+                return {};
+    return area;
+}
+
 void PackStore::Tile::paintFace(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour,
                                 bool highlighted)
 {
@@ -420,16 +438,25 @@ void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down
         faceKey = key;
         face = juce::Image(juce::Image::ARGB, juce::jmax(1, (int)std::ceil((float)getWidth() * scale)),
                            juce::jmax(1, (int)std::ceil((float)getHeight() * scale)), true);
-        juce::Graphics faceGraphics(face);
-        faceGraphics.addTransform(juce::AffineTransform::scale(scale));
-        paintFace(faceGraphics, r, colour, highlighted);
+        {
+            juce::Graphics faceGraphics(face);
+            faceGraphics.addTransform(juce::AffineTransform::scale(scale));
+            paintFace(faceGraphics, r, colour, highlighted);
+        }
+        faceInside = opaqueInside(face, (r.reduced(11.0f, 2.0f) * scale).getSmallestIntegerContainer());
     }
 
-    // Drawn pixel for pixel (only the sub-pixel offset of the tile differs), so no filtering is needed.
+    // Drawn pixel for pixel (only the sub-pixel offset of the tile differs), so no filtering is needed. The
+    // opaque inside goes on as whole rows, JUCE draws the rest (an opaque pixel drawn twice is the same).
     {
         juce::Graphics::ScopedSaveState saved(g);
         g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed(face, juce::AffineTransform::scale(1.0f / scale));
+        g.addTransform(juce::AffineTransform::scale(1.0f / scale));
+        if (!faceInside.isEmpty() &&
+            blitOpaquePicture(g, face.getClippedImage(faceInside),
+                              juce::AffineTransform::translation(faceInside.getPosition().toFloat())))
+            g.excludeClipRegion(faceInside);
+        g.drawImageTransformed(face, {});
     }
 
     pk::drawPackCube(g, cubeArea(highlighted, down), pack.id, colour, store.clock,

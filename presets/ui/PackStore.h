@@ -62,6 +62,10 @@ public:
         // What a tick changes: the bobbing cube and its shadow; the face and texts around them stay.
         juce::Rectangle<int> movingArea() const;
 
+        // The rectangle of the face picture that is opaque all over, which goes on as whole rows; or none.
+        static juce::Rectangle<int> opaqueInside(const juce::Image& face, juce::Rectangle<int> candidate);
+        juce::Rectangle<int> faceInside;
+
         PackStore& store;
         int index;
 

@@ -2,6 +2,7 @@
 
 #include "presets/ui/StoreDrawing.h"
 #include "services/ServiceLifetime.h"
+#include "visuals/OpaqueBlit.h"
 
 #include <cstring>
 
@@ -415,6 +416,20 @@ TEST_F(PackStoreTest, ATickRepaintsOnlyTheBobbingCubesAndThatIsTheWholeFrame)
         for (int y = 0; y < h; ++y)
             differing += std::memcmp(a.getLinePointer(y), b.getLinePointer(y), (size_t)w * 4) != 0 ? 1 : 0;
         EXPECT_EQ(differing, 0) << "state " << (int)state;
+
+        // The backdrop and the faces' opaque insides go on as whole rows: JUCE's own drawing of them has the
+        // same pixels.
+        juce::Image drawn(juce::Image::ARGB, w, h, true);
+        allowOpaqueBlitsForTesting(false);
+        paint(drawn, s.getLocalBounds());
+        allowOpaqueBlitsForTesting(true);
+        const juce::Image::BitmapData c(drawn, juce::Image::BitmapData::readOnly);
+        differing = 0;
+        for (int y = 0; y < h; ++y)
+            differing += std::memcmp(c.getLinePointer(y), b.getLinePointer(y), (size_t)w * 4) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "blitted, state " << (int)state;
+        for (auto* tile : s.grid.tiles)
+            EXPECT_FALSE(tile->faceInside.isEmpty()) << "state " << (int)state;
     }
 }
 
