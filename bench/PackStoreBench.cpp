@@ -52,13 +52,13 @@ void packStoreTick(benchmark::State& state)
 
     juce::Image image(juce::Image::ARGB, juce::roundToInt(1080 * scale), juce::roundToInt(860 * scale), true);
 
-    // What the tick repaints: the tiles in view, or with the card open only its cube area (the scrim only
-    // while the card animates; it has settled here).
+    // What the tick repaints: the moving cubes of the tiles in view, or with the card open only its cube area
+    // (the scrim only while the card animates; it has settled here).
     juce::RectangleList<int> dirty;
     for (auto* tile : store.grid.tiles)
         if (!cardOpen && tile->getBounds().intersects(store.viewport.getViewArea()))
-            dirty.add(store.getLocalArea(&store.grid, tile->getBounds())
-                          .getIntersection(store.viewport.getBounds()));
+            dirty.add(
+                store.getLocalArea(tile, tile->movingArea()).getIntersection(store.viewport.getBounds()));
     if (cardOpen)
         dirty.add(store.getLocalArea(&store.detail, store.detail.cubeArea().expanded(20.0f).toNearestInt()));
 

@@ -265,6 +265,15 @@ int QuorvaneEditor::fxMode() const
 
 void QuorvaneEditor::paint(juce::Graphics& g)
 {
+    // Every look starts the canvas with the background colour over all of it: where that is opaque, the
+    // editor's own fill only shows beside the canvas, and under it would cost a whole window of pixels.
+    if (uiColour(0).isOpaque() && !fillUnderCanvas)
+    {
+        const auto c = getLocalArea(&content, content.getLocalBounds().toFloat());
+        g.excludeClipRegion(juce::Rectangle<int>::leftTopRightBottom(
+            (int)std::ceil(c.getX()), (int)std::ceil(c.getY()), (int)std::floor(c.getRight()),
+            (int)std::floor(c.getBottom())));
+    }
     g.fillAll(uiColour(0));
 }
 

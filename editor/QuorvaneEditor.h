@@ -48,6 +48,8 @@ public:
     ~QuorvaneEditor() override;
 
     void paint(juce::Graphics& g) override;
+    // Tests only: the editor's fill also under the canvas.
+    bool fillUnderCanvas = false;
     void resized() override;
     void timerCallback() override;
     void parentHierarchyChanged() override;

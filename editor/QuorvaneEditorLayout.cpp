@@ -3,6 +3,7 @@
 #include "services/ProductInfo.h"
 #include "visuals/DevicePlacement.h"
 #include "visuals/FittedText.h"
+#include "visuals/OpaqueBlit.h"
 #include "visuals/ThemeBackground.h"
 #include "visuals/ThemeDrawing.h"
 #include "visuals/ThemeFonts.h"
@@ -98,10 +99,13 @@ void paintCanvasGlow(juce::Graphics& g, uint64_t layoutKey,
         canvas.addTransform(placement.toImage());
         paintCanvasFillAndGlow(canvas);
         chrome(canvas);
+        // Kept as opaque ARGB, which goes onto the window's ARGB pixels as whole rows.
+        picture.image = picture.image.convertedToFormat(juce::Image::ARGB);
         picture.key = key;
     }
     g.setOpacity(1.0f);
-    placement.drawImage(g, picture.image);
+    if (!blitOpaquePicture(g, picture.image, juce::AffineTransform::scale(1.0f / scale)))
+        placement.drawImage(g, picture.image);
 }
 
 juce::Font titleFont(int theme)

@@ -88,14 +88,20 @@ juce::Rectangle<float> UpdateNotice::laterButtonBounds() const
     return {card.getCentreX() - 55.0f, card.getBottom() - 44.0f, 110.0f, 28.0f};
 }
 
+juce::RectangleList<int> UpdateNotice::opaqueInside(juce::Rectangle<float> card)
+{
+    // The card's fill is opaque 4 px in from the edges and past the 14-px corners.
+    juce::RectangleList<int> inside(card.reduced(14.0f, 4.0f).toNearestIntEdges());
+    inside.add(card.reduced(4.0f, 14.0f).toNearestIntEdges());
+    return inside;
+}
+
 juce::RectangleList<int> UpdateNotice::pulseRegion() const
 {
     // The glows reach their blur radius and a pixel of rounding beyond the shapes they follow.
     const auto card = cardBounds();
     juce::RectangleList<int> region(card.expanded(44.0f).getSmallestIntegerContainer());
-    // The inside is opaque 4 px in from the edges and past the 14-px corners.
-    region.subtract(card.reduced(14.0f, 4.0f).toNearestIntEdges());
-    region.subtract(card.reduced(4.0f, 14.0f).toNearestIntEdges());
+    region.subtract(opaqueInside(card));
     region.add(updateButtonBounds().expanded(22.0f).withTrimmedBottom(-4.0f).getSmallestIntegerContainer());
     region.clipTo(getLocalBounds());
     return region;
@@ -167,23 +173,41 @@ void UpdateNotice::paint(juce::Graphics& g)
     const float pulse = std::sin(juce::MathConstants<float>::twoPi * (float)phase) * 0.5f + 0.5f;
     const auto card = cardBounds();
 
-    g.fillAll(withAlphaFraction(juce::Colours::black, 0.78f * fade));
-
     if (card.isEmpty())
+    {
+        g.fillAll(withAlphaFraction(juce::Colours::black, 0.78f * fade));
         return;
+    }
 
-    paintCard(g, card, fade, pulse);
+    {
+        // The card's opaque inside replaces whatever lies under it: the scrim and the blurred shadow and
+        // glow, a third of the frame's pixels, are not blended there only to be covered.
+        juce::Graphics::ScopedSaveState saved(g);
+        if (skipCoveredPixels)
+            for (const auto& inside : opaqueInside(card))
+                g.excludeClipRegion(inside);
+        g.fillAll(withAlphaFraction(juce::Colours::black, 0.78f * fade));
+        paintCardUnderlay(g, card, fade, pulse);
+    }
+
+    paintCard(g, card, pulse);
     paintContent(g, card);
     paintUpdateButton(g, fade, pulse);
     paintLaterButton(g);
 }
 
-void UpdateNotice::paintCard(juce::Graphics& g, juce::Rectangle<float> card, float fade, float pulse)
+void UpdateNotice::paintCardUnderlay(juce::Graphics& g, juce::Rectangle<float> card, float fade, float pulse)
 {
     juce::Path shape;
     shape.addRoundedRectangle(card, 14.0f);
     cardShadow.draw(g, shape, withAlphaFraction(juce::Colours::black, 0.7f * fade), 40, {0, 12});
     cardGlow.draw(g, shape, withAlphaFraction(accent, (0.16f + 0.08f * pulse) * fade), 40, {});
+}
+
+void UpdateNotice::paintCard(juce::Graphics& g, juce::Rectangle<float> card, float pulse)
+{
+    juce::Path shape;
+    shape.addRoundedRectangle(card, 14.0f);
 
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1c1c24u), card.getX(), card.getY(),
                                            juce::Colour(0xff0e0e13u), card.getX(), card.getBottom(), false));

@@ -47,10 +47,16 @@ public:
     int ticks = 0;
     bool hoverUpdate = false;
     bool hoverLater = false;
+    // Off only in tests: the scrim and the card's shadow and glow are then also drawn under its opaque
+    // inside.
+    bool skipCoveredPixels = true;
 
 private:
     void close();
-    void paintCard(juce::Graphics& g, juce::Rectangle<float> card, float fade, float pulse);
+    // The rectangles where the card's opaque fill covers everything drawn before it.
+    static juce::RectangleList<int> opaqueInside(juce::Rectangle<float> card);
+    void paintCardUnderlay(juce::Graphics& g, juce::Rectangle<float> card, float fade, float pulse);
+    void paintCard(juce::Graphics& g, juce::Rectangle<float> card, float pulse);
     void paintContent(juce::Graphics& g, juce::Rectangle<float> card);
     void paintUpdateButton(juce::Graphics& g, float fade, float pulse);
     void paintLaterButton(juce::Graphics& g);

@@ -4,8 +4,10 @@
 #include "presets/ui/CubeImageCache.h"
 #include "presets/ui/StoreDrawing.h"
 #include "services/InstallationConfig.h"
+#include "visuals/OpaqueBlit.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quorvane
 {
@@ -119,8 +121,11 @@ void PackStore::paint(juce::Graphics& g)
                                                juce::Colours::transparentBlack, W / 2, 520.0f, true));
         b.fillRect(juce::Rectangle<float>(W / 2 - 560.0f, -600.0f, 1120.0f, 1120.0f)
                        .getIntersection(getLocalBounds().toFloat()));
+        // Opaque ARGB goes onto the window's ARGB pixels as whole rows.
+        backdrop = backdrop.convertedToFormat(juce::Image::ARGB);
     }
 
+    if (!blitOpaquePicture(g, backdrop, juce::AffineTransform::scale(1.0f / scale)))
     {
         juce::Graphics::ScopedSaveState saved(g);
         g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
@@ -230,7 +235,7 @@ void PackStore::rebuildTiles()
     repaint();
 }
 
-void PackStore::repaintTiles()
+void PackStore::repaintTiles(bool wholeTiles)
 {
     const auto visible = viewport.getViewArea();
 
@@ -238,7 +243,7 @@ void PackStore::repaintTiles()
     for (auto* tile : detail.isVisible() ? juce::Array<Tile*>()
                                          : juce::Array<Tile*>(grid.tiles.begin(), grid.tiles.size()))
         if (!visible.isEmpty() && !tile->getBounds().isEmpty() && tile->getBounds().intersects(visible))
-            tile->repaint();
+            tile->repaint(wholeTiles ? tile->getLocalBounds() : tile->movingArea());
 
     if (detail.isVisible())
         detail.repaint(detail.cubeArea().expanded(20.0f).toNearestInt());
@@ -270,7 +275,7 @@ void PackStore::timerCallback()
 {
     clock += 1.0f / 30.0f;
     stepDetailAnimation();
-    repaintTiles();
+    repaintTiles(false);
 }
 
 void PackStore::Grid::paint(juce::Graphics& g)
@@ -313,6 +318,20 @@ juce::String PackStore::Tile::infoText(const pk::Pack& pack)
     const auto countPart = pack.count >= 1 ? juce::String(pack.count) + " presets" : juce::String();
     const auto tagPart = pack.tag.isNotEmpty() ? colours::dot + pack.tag : juce::String();
     return countPart + tagPart;
+}
+
+juce::Rectangle<int> PackStore::Tile::opaqueInside(const juce::Image& face, juce::Rectangle<int> candidate)
+{
+    // Only a rectangle whose every pixel is opaque qualifies.
+    const auto area = candidate.getIntersection(face.getBounds());
+    if (area.isEmpty())
+        return {};
+    const juce::Image::BitmapData data(face, juce::Image::BitmapData::readOnly);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (data.getPixelColour(x, y).getAlpha() != 0xff)
+                return {};
+    return area;
 }
 
 void PackStore::Tile::paintFace(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour,
@@ -364,12 +383,8 @@ void PackStore::Tile::paintFace(juce::Graphics& g, juce::Rectangle<float> r, juc
     }
 }
 
-void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down)
+juce::Rectangle<float> PackStore::Tile::faceArea(bool highlighted, bool down) const
 {
-    if (!store.hasPack(index))
-        return;
-
-    const auto& pack = store.packs[(size_t)index];
     float x = 1.0f, y = highlighted ? -2.0f : 1.0f;
     float G = (float)juce::jmax(getWidth() - 2, 0), Ht = (float)juce::jmax(getHeight() - 2, 0);
 
@@ -381,7 +396,36 @@ void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down
         Ht = juce::jmax(Ht - 4.0f, 0.0f);
     }
 
-    const juce::Rectangle<float> r(x, y, G, Ht);
+    return {x, y, G, Ht};
+}
+
+juce::Rectangle<float> PackStore::Tile::cubeArea(bool highlighted, bool down) const
+{
+    const auto r = faceArea(highlighted, down);
+    const float S = (highlighted ? 0.9f : 0.84f) * r.getWidth();
+    return juce::Rectangle<float>(S, S).withCentre({r.getCentreX(), r.getY() + 0.42f * r.getHeight()});
+}
+
+juce::Rectangle<int> PackStore::Tile::movingArea() const
+{
+    // Every hover and press state is covered, with two pixels for the edges' smoothing. A picture that
+    // arrives repaints the whole tile.
+    const bool picture = store.hasPack(index) && pk::cubeImage(store.packs[(size_t)index].id).isValid();
+    juce::Rectangle<float> area;
+    for (const auto& [highlighted, down] :
+         {std::pair(false, false), std::pair(true, false), std::pair(true, true)})
+        area = area.getUnion(pk::packCubeSweep(cubeArea(highlighted, down), picture));
+    return area.expanded(2.0f).getSmallestIntegerContainer().getIntersection(getLocalBounds());
+}
+
+void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    if (!store.hasPack(index))
+        return;
+
+    const auto& pack = store.packs[(size_t)index];
+    const auto r = faceArea(highlighted, down);
+    const float x = r.getX(), y = r.getY(), G = r.getWidth(), Ht = r.getHeight();
     const auto colour = juce::Colour(pack.color.argb);
 
     // The face does not move between ticks: it is drawn once per size, state, colour and pixel scale.
@@ -394,21 +438,29 @@ void PackStore::Tile::paintButton(juce::Graphics& g, bool highlighted, bool down
         faceKey = key;
         face = juce::Image(juce::Image::ARGB, juce::jmax(1, (int)std::ceil((float)getWidth() * scale)),
                            juce::jmax(1, (int)std::ceil((float)getHeight() * scale)), true);
-        juce::Graphics faceGraphics(face);
-        faceGraphics.addTransform(juce::AffineTransform::scale(scale));
-        paintFace(faceGraphics, r, colour, highlighted);
+        {
+            juce::Graphics faceGraphics(face);
+            faceGraphics.addTransform(juce::AffineTransform::scale(scale));
+            paintFace(faceGraphics, r, colour, highlighted);
+        }
+        faceInside = opaqueInside(face, (r.reduced(11.0f, 2.0f) * scale).getSmallestIntegerContainer());
     }
 
-    // Drawn pixel for pixel (only the sub-pixel offset of the tile differs), so no filtering is needed.
+    // Drawn pixel for pixel (only the sub-pixel offset of the tile differs), so no filtering is needed. The
+    // opaque inside goes on as whole rows, JUCE draws the rest (an opaque pixel drawn twice is the same).
     {
         juce::Graphics::ScopedSaveState saved(g);
         g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed(face, juce::AffineTransform::scale(1.0f / scale));
+        g.addTransform(juce::AffineTransform::scale(1.0f / scale));
+        if (!faceInside.isEmpty() &&
+            blitOpaquePicture(g, face.getClippedImage(faceInside),
+                              juce::AffineTransform::translation(faceInside.getPosition().toFloat())))
+            g.excludeClipRegion(faceInside);
+        g.drawImageTransformed(face, {});
     }
 
-    const float S = (highlighted ? 0.9f : 0.84f) * G;
-    pk::drawPackCube(g, juce::Rectangle<float>(S, S).withCentre({x + G / 2, y + 0.42f * Ht}), pack.id, colour,
-                     store.clock, (float)(index + 2) * 0.45f);
+    pk::drawPackCube(g, cubeArea(highlighted, down), pack.id, colour, store.clock,
+                     (float)(index + 2) * 0.45f);
 
     if (isKit(pack))
         pk::drawStoreChip(g, {x + 10, y + 10}, "4 PACKS", colours::red, juce::Colours::white, 10.5f);

@@ -56,6 +56,16 @@ public:
         // "24 presets · tag": the count part when there is a count, the tag part when there is a tag.
         static juce::String infoText(const quorvane::packs::Pack& pack);
 
+        // The face's rectangle and the cube's area over it in a hover and press state.
+        juce::Rectangle<float> faceArea(bool highlighted, bool down) const;
+        juce::Rectangle<float> cubeArea(bool highlighted, bool down) const;
+        // What a tick changes: the bobbing cube and its shadow; the face and texts around them stay.
+        juce::Rectangle<int> movingArea() const;
+
+        // The rectangle of the face picture that is opaque all over, which goes on as whole rows; or none.
+        static juce::Rectangle<int> opaqueInside(const juce::Image& face, juce::Rectangle<int> candidate);
+        juce::Rectangle<int> faceInside;
+
         PackStore& store;
         int index;
 
@@ -111,7 +121,8 @@ public:
     void timerCallback() override;
 
     void rebuildTiles();
-    void repaintTiles();
+    // The tiles in view, or only their bobbing cubes (the timer's step); under an open card only its cube.
+    void repaintTiles(bool wholeTiles = true);
     // Opens the card of the pack at that position (-2 closes it); a tap also plays its first preview.
     void openDetail(int index, bool fromTap);
     void tryPreset(const PresetData& preset, int index);

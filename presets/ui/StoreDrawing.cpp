@@ -110,6 +110,16 @@ void drawPackCube(juce::Graphics& g, juce::Rectangle<float> area, const juce::St
     }
 }
 
+juce::Rectangle<float> packCubeSweep(juce::Rectangle<float> area, bool picture)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    // The shadow at its widest; the cube from its highest (a twentieth of the area up) to its lowest.
+    const juce::Rectangle<float> shadow(x + 0.27f * w, y + 0.9f * h, 0.46f * w, 0.08f * h);
+    const float side = picture ? juce::jmin(0.9f * h, w) : 0.55f * w;
+    const float top = picture ? y : y + (h - side) / 2;
+    return shadow.getUnion({x + (w - side) / 2, top - 0.05f * h, side, side + 0.05f * h});
+}
+
 juce::Rectangle<float> storeChipSize(const juce::String& text, float fontHeight)
 {
     const auto font = storeFont(fontHeight);

@@ -12,6 +12,9 @@ namespace quorvane::packs
 void drawPackCube(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& id, juce::Colour colour,
                   float timeSeconds, float phase);
 
+// What drawPackCube covers in the area over a whole rise and fall, with a picture or with the placeholder.
+juce::Rectangle<float> packCubeSweep(juce::Rectangle<float> area, bool picture);
+
 // A rounded label chip with a shadow, sized to its text, its top-left corner at the point.
 void drawStoreChip(juce::Graphics& g, juce::Point<float> topLeft, const juce::String& text, juce::Colour fill,
                    juce::Colour textColour, float fontHeight);

@@ -68,5 +68,38 @@ TEST_F(EditorTest, CanvasGlowPictureHasThePixelsOfTheGlowDrawnAfresh)
     editor.setVocalMode(false);
 }
 
+// Where the canvas's background is opaque, the editor leaves its own fill out under the canvas: the whole
+// editor, controls and all, has the pixels it has with that fill painted first, in each kind of look, at the
+// window scale Xvfb gives, with the canvas at its own size and scaled to a larger window.
+TEST_F(EditorTest, AnOpaqueCanvasLeavesTheEditorsFillOutWithTheSamePixels)
+{
+    auto& editor = open();
+    const float scale = 1.05f;
+    const auto whole = [&]
+    {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(editor.getWidth() * scale),
+                          juce::roundToInt(editor.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        editor.paintEntireComponent(g, false);
+        return image;
+    };
+    for (const int width : {QuorvaneEditor::canvasWidth, 1297})
+    {
+        editor.setSize(width, juce::roundToInt((float)width * QuorvaneEditor::canvasHeight /
+                                               (float)QuorvaneEditor::canvasWidth));
+        for (const int theme : {themeVector, themeRetro, themeSlate, themeBloodMoon})
+        {
+            editor.themeMenuResult(theme + 1);
+            whole(); // the pictures kept between paints are made
+            const auto left = whole();
+            editor.fillUnderCanvas = true;
+            const auto filled = whole();
+            editor.fillUnderCanvas = false;
+            EXPECT_TRUE(samePixels(left, filled)) << "theme " << theme << ", width " << width;
+        }
+    }
+}
+
 } // namespace
 } // namespace quorvane

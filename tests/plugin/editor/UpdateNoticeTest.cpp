@@ -140,6 +140,45 @@ TEST_F(UpdateNoticeTest, ATickAfterTheFadeRepaintsOnlyWhatMovesAndThatIsEnough)
     }
 }
 
+TEST_F(UpdateNoticeTest, SkippingWhatTheCardCoversLeavesEveryPixelAsDrawingItAll)
+{
+    // Over a canvas of varied pixels, mid-fade and faded in, at a whole and a fractional scale: the frame
+    // that leaves the scrim, shadow and glow out under the card's opaque inside is the frame that draws them.
+    UpdateNotice card(release("0.8.0"));
+    card.stopTimer();
+    card.setSize(400, 330);
+    for (const float scale : {1.0f, 1.6f})
+        for (const int ticks : {3, UpdateNotice::fadeTicks + 12})
+        {
+            const int w = juce::roundToInt(400 * scale), h = juce::roundToInt(330 * scale);
+            const auto frame = [&](bool skip)
+            {
+                juce::Image image(juce::Image::ARGB, w, h, true);
+                {
+                    juce::Graphics g(image);
+                    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff20a0e0), 0.0f, 0.0f,
+                                                           juce::Colour(0x80f04010), (float)w, (float)h,
+                                                           false));
+                    g.fillAll();
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    card.ticks = ticks;
+                    card.phase = 0.3;
+                    card.skipCoveredPixels = skip;
+                    card.paintEntireComponent(g, false);
+                }
+                return image;
+            };
+            const auto skipped = frame(true), drawn = frame(false);
+            const juce::Image::BitmapData a(skipped, juce::Image::BitmapData::readOnly),
+                b(drawn, juce::Image::BitmapData::readOnly);
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                differing +=
+                    std::memcmp(a.getLinePointer(y), b.getLinePointer(y), (size_t)w * 4) != 0 ? 1 : 0;
+            EXPECT_EQ(differing, 0) << "scale " << scale << ", tick " << ticks;
+        }
+}
+
 class CardWindow
 {
 public:

@@ -2,6 +2,9 @@
 
 #include "presets/ui/StoreDrawing.h"
 #include "services/ServiceLifetime.h"
+#include "visuals/OpaqueBlit.h"
+
+#include <cstring>
 
 namespace quorvane::test
 {
@@ -344,6 +347,90 @@ TEST_F(PackStoreTest, LastInstanceReleasesCatalogueCallbacksPicturesAndTypeface)
     auto& again = makeStore();
     ASSERT_TRUE(pumpMessagesUntil([&] { return again.grid.tiles.size() == 1; }, 8000));
     EXPECT_EQ(server.requestCount(), before + 1);
+}
+
+} // namespace
+} // namespace quorvane::test
+
+namespace quorvane::test
+{
+namespace
+{
+
+TEST_F(PackStoreTest, ATickRepaintsOnlyTheBobbingCubesAndThatIsTheWholeFrame)
+{
+    // A frame, then half a bob later only the tiles' moving areas painted over it, as the window does in
+    // whole device pixels at a fractional scale: every pixel is the later frame painted whole, for a kit tile
+    // with its chip, a tile with a picture and a placeholder, each at rest, hovered and pressed.
+    useLocalCatalogue({pack(1, "a-kit", "\"color\": \"#20c040\""), pack(2, "b", "\"color\": \"#c02040\""),
+                       pack(3, "c", "\"color\": \"#2040c0\"")});
+    juce::Image picture(juce::Image::ARGB, 96, 96, true);
+    {
+        juce::Graphics g(picture);
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe0a020), 0.0f, 0.0f, juce::Colour(0x6010f0a0),
+                                               96.0f, 96.0f, false));
+        g.fillEllipse(4.0f, 4.0f, 88.0f, 88.0f);
+    }
+    packs::cubeImageCache().images["a-kit"] = juce::Image();
+    packs::cubeImageCache().images["b"] = picture;
+    packs::cubeImageCache().images["c"] = juce::Image();
+    auto& s = makeStore();
+    ASSERT_EQ(s.grid.tiles.size(), 3);
+
+    const float scale = 1.6f;
+    const int w = juce::roundToInt(1080 * scale), h = juce::roundToInt(860 * scale);
+    const auto paint = [&](juce::Image& image, const juce::RectangleList<int>& region)
+    {
+        juce::RectangleList<int> pixels;
+        for (const auto& r : region)
+            pixels.add((r.toFloat() * scale).getSmallestIntegerContainer());
+        juce::Graphics g(image);
+        g.reduceClipRegion(pixels);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        s.paintEntireComponent(g, false);
+    };
+
+    for (const auto state : {juce::Button::buttonNormal, juce::Button::buttonOver, juce::Button::buttonDown})
+    {
+        for (auto* tile : s.grid.tiles)
+            tile->setState(state);
+        juce::Image ticked(juce::Image::ARGB, w, h, true), whole(juce::Image::ARGB, w, h, true);
+        s.clock = 0.4f;
+        paint(ticked, s.getLocalBounds());
+
+        s.clock += 1.8f;
+        juce::RectangleList<int> moving;
+        for (auto* tile : s.grid.tiles)
+        {
+            const auto area = s.getLocalArea(tile, tile->movingArea());
+            EXPECT_FALSE(area.contains(s.getLocalArea(tile, tile->getLocalBounds())))
+                << "only part of a tile";
+            moving.add(area.getIntersection(s.viewport.getBounds()));
+        }
+        paint(ticked, moving);
+        paint(whole, s.getLocalBounds());
+
+        const juce::Image::BitmapData a(ticked, juce::Image::BitmapData::readOnly),
+            b(whole, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            differing += std::memcmp(a.getLinePointer(y), b.getLinePointer(y), (size_t)w * 4) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "state " << (int)state;
+
+        // The backdrop and the faces' opaque insides go on as whole rows: JUCE's own drawing of them has the
+        // same pixels.
+        juce::Image drawn(juce::Image::ARGB, w, h, true);
+        allowOpaqueBlitsForTesting(false);
+        paint(drawn, s.getLocalBounds());
+        allowOpaqueBlitsForTesting(true);
+        const juce::Image::BitmapData c(drawn, juce::Image::BitmapData::readOnly);
+        differing = 0;
+        for (int y = 0; y < h; ++y)
+            differing += std::memcmp(c.getLinePointer(y), b.getLinePointer(y), (size_t)w * 4) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "blitted, state " << (int)state;
+        for (auto* tile : s.grid.tiles)
+            EXPECT_FALSE(tile->faceInside.isEmpty()) << "state " << (int)state;
+    }
 }
 
 } // namespace

@@ -1,0 +1,86 @@
+#include "visuals/OpaqueBlit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace quorvane
+{
+namespace
+{
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly),
+        db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t)a.getWidth() * 4) != 0)
+            return false;
+    return true;
+}
+
+// An opaque picture of varied colours, and a half-transparent canvas for it to go onto.
+juce::Image varied(int w, int h, juce::uint8 alpha)
+{
+    juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(
+        juce::Colour((juce::uint8)0x10, (juce::uint8)0xa0, (juce::uint8)0xe0, alpha), 0.0f, 0.0f,
+        juce::Colour((juce::uint8)0xf0, (juce::uint8)0x40, (juce::uint8)0x10, alpha), (float)w, (float)h,
+        true));
+    g.fillAll();
+    return image;
+}
+
+// The copy has JUCE's pixels for a picture that goes back onto the device as a whole-pixel translation: with
+// a clip of several rectangles reaching past the picture, at a pixel scale and a device origin off the canvas
+// origin. A clip that is not rectangles, or a picture with translucent pixels' format, is left to JUCE.
+TEST(OpaqueBlit, CopiesWhatJuceDrawsAndDeclinesWhatItCannotTell)
+{
+    const auto picture = varied(90, 70, 0xff);
+    for (const float scale : {1.0f, 1.6f, 2.1f})
+    {
+        const auto frame = [&](bool fast, bool roundClip)
+        {
+            auto canvas = varied(160, 120, 0x80);
+            juce::Graphics g(canvas);
+            juce::RectangleList<int> clip({5, 5, 60, 40});
+            clip.add({50, 30, 100, 80});
+            g.reduceClipRegion(clip);
+            if (roundClip)
+                g.reduceClipRegion(juce::Path(
+                    []
+                    {
+                        juce::Path p;
+                        p.addEllipse(10.0f, 10.0f, 120.0f, 90.0f);
+                        return p;
+                    }()));
+            g.setOrigin({7, 3});
+            g.addTransform(juce::AffineTransform::scale(scale));
+            const auto back = juce::AffineTransform::translation(3.0f, -2.0f).scaled(1.0f / scale);
+            bool copied = false;
+            if (fast)
+                copied = blitOpaquePicture(g, picture, back);
+            else
+            {
+                g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+                g.drawImageTransformed(picture, back);
+            }
+            return std::pair(canvas, copied);
+        };
+        const auto [copied, used] = frame(true, false);
+        EXPECT_TRUE(used) << scale;
+        EXPECT_TRUE(samePixels(copied, frame(false, false).first)) << scale;
+        EXPECT_FALSE(frame(true, true).second) << "a clip of smooth edges, scale " << scale;
+    }
+
+    juce::Image canvas(juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());
+    juce::Graphics g(canvas);
+    EXPECT_FALSE(blitOpaquePicture(g, picture.convertedToFormat(juce::Image::RGB), {}));
+    EXPECT_FALSE(blitOpaquePicture(g, picture, juce::AffineTransform::scale(1.5f)));
+    g.setOpacity(0.5f);
+    EXPECT_FALSE(blitOpaquePicture(g, picture, {}));
+}
+
+} // namespace
+} // namespace quorvane
