@@ -3,6 +3,7 @@
 #include "mix/dsp/RackSettings.h"
 #include "mix/ui/SpectrumTrace.h"
 #include "processor/QuorvaneProcessor.h"
+#include "visuals/KeptShape.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -109,6 +110,14 @@ private:
 
     std::array<KeptStroke, numEqBands> bandStrokes;
     KeptStroke totalStroke;
+    // The still shapes over the spectra keep their edge tables (the spectra and the live curve move).
+    std::array<KeptShape, numEqBands> bandStrokeShapes, dynamicAreaShapes;
+    KeptShape totalStrokeShape, selectedAreaShape;
+    struct HandleShapes
+    {
+        KeptShape ring, solo, dot, selected;
+    };
+    std::array<HandleShapes, numEqBands> handleShapes;
 
     QuorvaneProcessor& processor;
     juce::dsp::FFT fft{fftOrder};

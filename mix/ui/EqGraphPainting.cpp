@@ -145,7 +145,7 @@ void EqGraph::paintCurves(juce::Graphics& g, bool active)
             area.lineTo(j * w / 219.0f, yForGain(bandDynCurves[(size_t)i][(size_t)j]));
         area.closeSubPath();
         g.setColour(bandColour(i).withAlpha(i == selectedBand ? 0.22f : 0.12f));
-        g.fillPath(area);
+        dynamicAreaShapes[(size_t)i].fill(g, area);
     }
     const float zero = yForGain(0.0f);
     for (int i = 0; i < numEqBands; ++i)
@@ -160,15 +160,15 @@ void EqGraph::paintCurves(juce::Graphics& g, bool active)
             area.lineTo(0.0f, zero);
             area.closeSubPath();
             g.setColour(bandColour(i).withAlpha(0.18f));
-            g.fillPath(area);
+            selectedAreaShape.fill(g, area);
         }
         g.setColour(bandColour(i).withAlpha(i == selectedBand ? 0.8f : 0.35f));
-        g.fillPath(keptStroke(bandStrokes[(size_t)i], line, 1.2f, scale));
+        bandStrokeShapes[(size_t)i].fill(g, keptStroke(bandStrokes[(size_t)i], line, 1.2f, scale));
     }
     if (settings.model != eqOff && bandsOn > 0)
     {
         g.setColour(uiColour(uiText).withMultipliedAlpha(active ? 0.95f : 0.45f));
-        g.fillPath(keptStroke(totalStroke, curvePath(totalCurve), 2.4f, scale));
+        totalStrokeShape.fill(g, keptStroke(totalStroke, curvePath(totalCurve), 2.4f, scale));
         if (active && dynamicMoving)
         {
             g.setColour(themeColour(2).withMultipliedAlpha(0.95f));
@@ -177,15 +177,37 @@ void EqGraph::paintCurves(juce::Graphics& g, bool active)
     }
 }
 
+namespace
+{
+// The paths Graphics::fillEllipse and Graphics::drawEllipse (for a circle) fill.
+juce::Path ellipsePath(juce::Rectangle<float> area)
+{
+    juce::Path p;
+    p.addEllipse(area);
+    return p;
+}
+
+juce::Path ringPath(juce::Rectangle<float> area, float thickness)
+{
+    juce::Path p;
+    p.addEllipse(area.expanded(thickness * 0.5f));
+    p.addEllipse(area.reduced(thickness * 0.5f));
+    p.setUsingNonZeroWinding(false);
+    return p;
+}
+} // namespace
+
 void EqGraph::paintHandles(juce::Graphics& g)
 {
     const auto& eq = processor.getMixRack().getEq();
     const int solo = processor.getSoloBand();
+    const auto numberFont = themeFont(11.0f, juce::Font::bold);
     for (int i = 0; i < numEqBands; ++i)
     {
         const auto& band = settings.bands[(size_t)i];
         if (!band.on)
             continue;
+        auto& shapes = handleShapes[(size_t)i];
         const auto pos = handlePosition(i);
         const float x = pos.x, y = pos.y, r = i == selectedBand ? 9.0f : 7.5f;
         const auto colour = bandColour(i);
@@ -199,22 +221,24 @@ void EqGraph::paintHandles(juce::Graphics& g)
                 g.drawLine(x, y, x, y2, 2.0f);
                 g.fillEllipse(x - 3.0f, y2 - 3.0f, 6.0f, 6.0f);
             }
-            g.drawEllipse(x - r - 4.5f, y - r - 4.5f, 2.0f * (r + 4.5f), 2.0f * (r + 4.5f), 1.2f);
+            shapes.ring.fill(
+                g, ringPath({x - r - 4.5f, y - r - 4.5f, 2.0f * (r + 4.5f), 2.0f * (r + 4.5f)}, 1.2f));
         }
         if (i == solo)
         {
             g.setColour(themeColour(2).withAlpha((juce::uint8)89));
-            g.fillEllipse(x - 16.0f, y - 16.0f, 32.0f, 32.0f);
+            shapes.solo.fill(g, ellipsePath({x - 16.0f, y - 16.0f, 32.0f, 32.0f}));
         }
         g.setColour(colour.withAlpha(i == selectedBand || i == hoverBand ? 1.0f : 0.85f));
-        g.fillEllipse(x - r, y - r, 2.0f * r, 2.0f * r);
+        shapes.dot.fill(g, ellipsePath({x - r, y - r, 2.0f * r, 2.0f * r}));
         if (i == selectedBand)
         {
             g.setColour(uiColour(uiText));
-            g.drawEllipse(x - r - 3.0f, y - r - 3.0f, 2.0f * (r + 3.0f), 2.0f * (r + 3.0f), 1.5f);
+            shapes.selected.fill(
+                g, ringPath({x - r - 3.0f, y - r - 3.0f, 2.0f * (r + 3.0f), 2.0f * (r + 3.0f)}, 1.5f));
         }
         g.setColour(uiColour(uiDeepest));
-        g.setFont(themeFont(11.0f, juce::Font::bold));
+        g.setFont(numberFont);
         g.drawText(juce::String(i + 1), juce::Rectangle<float>(x - r, y - r, 2.0f * r, 2.0f * r),
                    juce::Justification::centred);
         if (band.stereo != stereoBoth)
