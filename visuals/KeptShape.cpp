@@ -1,5 +1,12 @@
 #include "KeptShape.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane
 {
 
@@ -18,6 +25,101 @@ struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
     }
 };
 
+// PixelARGB::blend of one colour over a run of ARGB pixels, four at a time where SSE2 is there. The same
+// integer steps per channel: (d * (256 - alpha)) >> 8 added to the colour and clamped at 255.
+void blendRun(uint32_t* dest, juce::PixelARGB colour, int width) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const uint32_t even = colour.getEvenBytes(), odd = colour.getOddBytes();
+    const auto alpha = _mm_set1_epi16((short)(0x100 - (odd >> 16)));
+    const auto evenColour = _mm_set1_epi32((int)even), oddColour = _mm_set1_epi32((int)odd);
+    const auto low = _mm_set1_epi32(0x00ff00ff), top = _mm_set1_epi16(0xff);
+    for (; i + 4 <= width; i += 4)
+    {
+        const auto d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        auto rb = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(d, low), alpha), 8);
+        auto ag = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(d, 8), low), alpha), 8);
+        rb = _mm_min_epi16(_mm_add_epi16(rb, evenColour), top);
+        ag = _mm_min_epi16(_mm_add_epi16(ag, oddColour), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_or_si128(rb, _mm_slli_epi16(ag, 8)));
+    }
+#endif
+    for (; i < width; ++i)
+        reinterpret_cast<juce::PixelARGB*>(dest + i)->blend(colour);
+}
+
+void replaceRun(uint32_t* dest, juce::PixelARGB colour, int width) noexcept
+{
+    std::fill(dest, dest + width, (uint32_t)colour.getNativeARGB());
+}
+
+// The edge-table callbacks of JUCE's SolidColour<PixelARGB, false>, with its runs done by blendRun.
+struct RunFill
+{
+    RunFill(const juce::Image::BitmapData& d, juce::PixelARGB c) : data(d), colour(c) {}
+
+    void setEdgeTableYPos(int y) noexcept { line = data.getLinePointer(y); }
+    juce::PixelARGB* pixel(int x) const noexcept { return reinterpret_cast<juce::PixelARGB*>(line + x * 4); }
+    uint32_t* run(int x) const noexcept { return reinterpret_cast<uint32_t*>(line + x * 4); }
+    void handleEdgeTablePixel(int x, int alphaLevel) const noexcept
+    {
+        pixel(x)->blend(colour, (juce::uint32)alphaLevel);
+    }
+    void handleEdgeTablePixelFull(int x) const noexcept { pixel(x)->blend(colour); }
+    void handleEdgeTableLine(int x, int width, int alphaLevel) const noexcept
+    {
+        auto p = colour;
+        p.multiplyAlpha(alphaLevel);
+        fillRun(x, width, p);
+    }
+    void handleEdgeTableLineFull(int x, int width) const noexcept { fillRun(x, width, colour); }
+    void fillRun(int x, int width, juce::PixelARGB p) const noexcept
+    {
+        if (p.getAlpha() >= 0xff)
+            replaceRun(run(x), p, width);
+        else
+            blendRun(run(x), p, width);
+    }
+
+    const juce::Image::BitmapData& data;
+    juce::PixelARGB colour;
+    juce::uint8* line = nullptr;
+};
+
+// What SoftwareRendererSavedState::fillWithSolidColour does with a table, for a clip of one rectangle that
+// the table lies within (clipping it would leave it as it is).
+void fillTable(SavedState& state, const juce::EdgeTable& table)
+{
+    const auto colour = state.fillType.colour.getPixelARGB();
+    const juce::Image::BitmapData data(state.image, juce::Image::BitmapData::readWrite);
+    if (data.pixelFormat != juce::Image::ARGB || data.pixelStride != 4)
+    {
+        state.fillWithSolidColour(table, colour, false);
+        return;
+    }
+    RunFill fill(data, colour);
+    table.iterate(fill);
+}
+
+bool singleRectangleClip(const SavedState& state)
+{
+    const auto* list = dynamic_cast<const SavedState::RectangleListRegionType*>(state.clip.get());
+    return list != nullptr && list->clip.getNumRectangles() == 1;
+}
+
+// The software state a fill can go through, or nullptr where Graphics::fillPath must do it.
+SavedState* fillState(juce::Graphics& g)
+{
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
+    if (software == nullptr)
+        return nullptr;
+    auto& state = SoftwareState::of(*software);
+    if (state.clip != nullptr && !state.fillType.isColour())
+        return nullptr;
+    return &state;
+}
+
 bool fillAfresh = false; // tests only
 } // namespace
 
@@ -26,26 +128,42 @@ void KeptShape::fillAfreshForTesting(bool afresh) noexcept
     fillAfresh = afresh;
 }
 
+void KeptShape::fillOnce(juce::Graphics& g, const juce::Path& p)
+{
+    auto* state = fillAfresh ? nullptr : fillState(g);
+    if (state == nullptr)
+    {
+        g.fillPath(p);
+        return;
+    }
+    if (state->clip == nullptr || p.isEmpty())
+        return;
+    const auto t = state->transform.getTransformWith({});
+    const auto bounds = state->clip->getClipBounds();
+    if (!p.getBoundsTransformed(t).getSmallestIntegerContainer().intersects(bounds))
+        return;
+    if (!singleRectangleClip(*state))
+    {
+        state->fillShape(*new SavedState::EdgeTableRegionType(bounds, p, t), false);
+        return;
+    }
+    fillTable(*state, juce::EdgeTable(bounds, p, t));
+}
+
 void KeptShape::fill(juce::Graphics& g, const juce::Path& p)
 {
-    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
-    if (software == nullptr || fillAfresh)
+    auto* state = fillAfresh ? nullptr : fillState(g);
+    if (state == nullptr)
     {
         g.fillPath(p);
         return;
     }
-    auto& state = SoftwareState::of(*software);
-    if (state.clip == nullptr || p.isEmpty())
+    if (state->clip == nullptr || p.isEmpty())
         return;
-    if (!state.fillType.isColour())
-    {
-        g.fillPath(p);
-        return;
-    }
 
     // What SavedStateBase::fillPath builds: the table over the clip's bounds, under the device transform.
-    const auto t = state.transform.getTransformWith({});
-    const auto bounds = state.clip->getClipBounds();
+    const auto t = state->transform.getTransformWith({});
+    const auto bounds = state->clip->getClipBounds();
     if (!built || bounds != clipBounds || t != transform || !(p == path))
     {
         path = p;
@@ -63,14 +181,10 @@ void KeptShape::fill(juce::Graphics& g, const juce::Path& p)
 
     // A clip of one rectangle is the table's own bounds and leaves it as it is: fill it straight, as
     // fillShape would after clipping a copy. Any other clip goes through fillShape on a copy.
-    using ListRegion = SavedState::RectangleListRegionType;
-    if (const auto* list = dynamic_cast<const ListRegion*>(state.clip.get());
-        list != nullptr && list->clip.getNumRectangles() == 1)
-    {
-        state.fillWithSolidColour(*table, state.fillType.colour.getPixelARGB(), false);
-        return;
-    }
-    state.fillShape(*new SavedState::EdgeTableRegionType(*table), false);
+    if (singleRectangleClip(*state))
+        fillTable(*state, *table);
+    else
+        state->fillShape(*new SavedState::EdgeTableRegionType(*table), false);
 }
 
 } // namespace quorvane

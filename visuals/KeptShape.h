@@ -10,14 +10,17 @@ namespace quorvane
 // A filled path whose edge table is kept from paint to paint. Building the edge table of a long curve's
 // outline costs far more than filling it, and most of a panel's shapes stay put while its spectra and
 // meters move. The table is built as Graphics::fillPath builds it (same path, device transform and clip
-// bounds) and filled through the software renderer's own solid fill, so the pixels are those fillPath gives;
-// it is built again when any of the three changes. On any other context, or for a gradient or image fill, it
-// is plain fillPath. Message thread only, like the painting it serves.
+// bounds), so the pixels are those fillPath gives; it is built again when any of the three changes.
+// Runs of whole pixels of a translucent colour on an ARGB image are blended four at a time with the integer
+// steps of JUCE's own blend, which is where a large translucent area spends its time. On any other context,
+// or for a gradient or image fill, it is plain fillPath. Message thread only, like the painting it serves.
 class KeptShape
 {
 public:
     // Fills the path, in the Graphics' coordinates, with its current colour.
     void fill(juce::Graphics& g, const juce::Path& path);
+    // Fills a path that changes from paint to paint the same way, keeping nothing.
+    static void fillOnce(juce::Graphics& g, const juce::Path& path);
     // How many times the table was built (for tests).
     int builds() const noexcept { return buildCount; }
     // Tests only: every kept shape filled with plain fillPath, to compare the pictures.

@@ -91,10 +91,17 @@ void EqGraph::paintSpectra(juce::Graphics& g, bool active)
     };
     if (w <= 0.0f)
         return;
+    const auto stroke = [&g](const juce::Path& p, float thickness)
+    {
+        juce::Path outline;
+        juce::PathStrokeType(thickness).createStrokedPath(
+            outline, p, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+        KeptShape::fillOnce(g, outline);
+    };
     if (ticksSincePre < 15 && active)
     {
         g.setColour(uiColour(uiDim).withMultipliedAlpha(0.45f));
-        g.strokePath(spectrum(preTrace), juce::PathStrokeType(1.0f));
+        stroke(spectrum(preTrace), 1.0f);
     }
     auto post = spectrum(postTrace);
     auto area = post;
@@ -102,9 +109,9 @@ void EqGraph::paintSpectra(juce::Graphics& g, bool active)
     area.lineTo(0.0f, h);
     area.closeSubPath();
     g.setColour(uiColour(uiText).withMultipliedAlpha(0.07f));
-    g.fillPath(area);
+    KeptShape::fillOnce(g, area);
     g.setColour(uiColour(uiText).withMultipliedAlpha(0.18f));
-    g.strokePath(area, juce::PathStrokeType(1.0f));
+    stroke(area, 1.0f);
 }
 
 // The outline Graphics::strokePath would fill, made again only when the curve or the pixel scale changed.
@@ -172,7 +179,9 @@ void EqGraph::paintCurves(juce::Graphics& g, bool active)
         if (active && dynamicMoving)
         {
             g.setColour(themeColour(2).withMultipliedAlpha(0.95f));
-            g.strokePath(curvePath(liveCurve), juce::PathStrokeType(1.7f));
+            juce::Path outline;
+            juce::PathStrokeType(1.7f).createStrokedPath(outline, curvePath(liveCurve), {}, scale);
+            KeptShape::fillOnce(g, outline);
         }
     }
 }

@@ -47,8 +47,9 @@ juce::Image draw(const Drawing& d, const std::function<void(juce::Graphics&)>& p
 }
 } // namespace
 
-// A kept shape fills the pixels fillPath fills, painting after painting, under every placement and clip;
-// its edge table is built again only when the path, the device transform or the clip changes.
+// A kept shape, and a shape filled once, fill the pixels fillPath fills, painting after painting, under every
+// placement and clip; its edge table is built again only when the path, the device transform or the clip
+// changes.
 TEST(KeptShapeTest, FillsThePixelsOfFillPathAndRebuildsOnlyForANewPathTransformOrClip)
 {
     juce::RectangleList<int> twoRects;
@@ -66,19 +67,28 @@ TEST(KeptShapeTest, FillsThePixelsOfFillPathAndRebuildsOnlyForANewPathTransformO
     for (const auto& d : drawings)
     {
         SCOPED_TRACE(d.scale);
-        KeptShape keptOutline, keptBlob;
-        const auto paint = [&](juce::Graphics& g, bool kept)
+        KeptShape keptOutline, keptBlob, keptSolid;
+        // 0: fillPath, 1: kept, 2: filled once. Translucent and opaque colours, over pixels blended before.
+        const auto paint = [&](juce::Graphics& g, int how)
         {
+            const auto fill = [&](KeptShape& kept, const juce::Path& p) {
+                how == 0 ? g.fillPath(p) : how == 1 ? kept.fill(g, p) : KeptShape::fillOnce(g, p);
+            };
             g.setColour(juce::Colour(0xff35d6b4).withAlpha(0.35f));
-            kept ? keptOutline.fill(g, outline) : g.fillPath(outline);
+            fill(keptOutline, outline);
             g.setColour(juce::Colour(0xffe8b84a).withAlpha(0.6f));
-            kept ? keptBlob.fill(g, blob) : g.fillPath(blob);
+            fill(keptBlob, blob);
+            g.setColour(juce::Colour(0xfff2f0ea).withAlpha(0.07f));
+            fill(keptBlob, blob);
+            g.setColour(juce::Colour(0xff8e73ff));
+            fill(keptSolid, outline);
         };
-        const auto direct = draw(d, [&](juce::Graphics& g) { paint(g, false); });
+        const auto direct = draw(d, [&](juce::Graphics& g) { paint(g, 0); });
         for (int n = 0; n < 2; ++n)
-            EXPECT_TRUE(identicalPixels(draw(d, [&](juce::Graphics& g) { paint(g, true); }), direct)) << n;
+            EXPECT_TRUE(identicalPixels(draw(d, [&](juce::Graphics& g) { paint(g, 1); }), direct)) << n;
+        EXPECT_TRUE(identicalPixels(draw(d, [&](juce::Graphics& g) { paint(g, 2); }), direct));
         EXPECT_EQ(keptOutline.builds(), 1);
-        EXPECT_EQ(keptBlob.builds(), 1);
+        EXPECT_EQ(keptSolid.builds(), 1);
     }
 
     KeptShape kept;
