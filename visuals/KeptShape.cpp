@@ -150,6 +150,51 @@ void KeptShape::fillOnce(juce::Graphics& g, const juce::Path& p)
     fillTable(*state, juce::EdgeTable(bounds, p, t));
 }
 
+void KeptShape::fillRoundedRectangle(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
+{
+    juce::Path p;
+    p.addRoundedRectangle(r, cornerSize);
+    fillOnce(g, p);
+}
+
+void KeptShape::drawRoundedRectangle(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize,
+                                     float thickness)
+{
+    juce::Path p;
+    p.addRoundedRectangle(r, cornerSize);
+    strokeOnce(g, p, juce::PathStrokeType(thickness));
+}
+
+void KeptShape::strokeOnce(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+{
+    juce::Path outline;
+    type.createStrokedPath(outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillOnce(g, outline);
+}
+
+void KeptShape::fillAll(juce::Graphics& g)
+{
+    auto* state = fillAfresh ? nullptr : fillState(g);
+    if (state == nullptr || state->clip == nullptr || !state->fillType.colour.isOpaque() ||
+        !singleRectangleClip(*state))
+    {
+        g.fillAll();
+        return;
+    }
+    // fillAll covers the clip with whole pixels, and an opaque colour replaces them.
+    const juce::Image::BitmapData data(state->image, juce::Image::BitmapData::readWrite);
+    if (data.pixelFormat != juce::Image::ARGB || data.pixelStride != 4)
+    {
+        g.fillAll();
+        return;
+    }
+    const auto area = state->clip->getClipBounds();
+    const auto colour = state->fillType.colour.getPixelARGB();
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        replaceRun(reinterpret_cast<uint32_t*>(data.getLinePointer(y)) + area.getX(), colour,
+                   area.getWidth());
+}
+
 void KeptShape::fill(juce::Graphics& g, const juce::Path& p)
 {
     auto* state = fillAfresh ? nullptr : fillState(g);

@@ -21,6 +21,13 @@ public:
     void fill(juce::Graphics& g, const juce::Path& path);
     // Fills a path that changes from paint to paint the same way, keeping nothing.
     static void fillOnce(juce::Graphics& g, const juce::Path& path);
+    // Graphics::fillRoundedRectangle, drawRoundedRectangle and strokePath, filled by fillOnce.
+    static void fillRoundedRectangle(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize);
+    static void drawRoundedRectangle(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize,
+                                     float thickness);
+    static void strokeOnce(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type);
+    // Graphics::fillAll: with an opaque colour over an ARGB image, every pixel of the clip set row by row.
+    static void fillAll(juce::Graphics& g);
     // How many times the table was built (for tests).
     int builds() const noexcept { return buildCount; }
     // Tests only: every kept shape filled with plain fillPath, to compare the pictures.

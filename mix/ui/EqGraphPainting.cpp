@@ -290,9 +290,9 @@ void EqGraph::paintInfoAndChrome(juce::Graphics& g, bool active)
         const juce::Rectangle<float> box(left, top, std::min(bw, std::max(w - 8.0f, 0.0f)),
                                          std::min(22.0f, std::max(h - 8.0f, 0.0f)));
         g.setColour(uiColour(uiPanel).withAlpha((juce::uint8)242));
-        g.fillRoundedRectangle(box, 5.0f);
+        KeptShape::fillRoundedRectangle(g, box, 5.0f);
         g.setColour(bandColour(shown));
-        g.drawRoundedRectangle(box, 5.0f, 1.2f);
+        KeptShape::drawRoundedRectangle(g, box, 5.0f, 1.2f);
         g.setColour(uiColour(uiText));
         g.setFont(font);
         g.drawText(text, box, juce::Justification::centred);
@@ -300,9 +300,9 @@ void EqGraph::paintInfoAndChrome(juce::Graphics& g, bool active)
 
     const auto range = rangeButtonBounds();
     g.setColour(uiColour(uiPanel).withAlpha((juce::uint8)217));
-    g.fillRoundedRectangle(range, 4.0f);
+    KeptShape::fillRoundedRectangle(g, range, 4.0f);
     g.setColour(uiColour(uiDim));
-    g.drawRoundedRectangle(range, 4.0f, 1.0f);
+    KeptShape::drawRoundedRectangle(g, range, 4.0f, 1.0f);
     g.setColour(uiColour(uiText));
     g.setFont(themeFont(11.0f, juce::Font::bold));
     g.drawText(juce::String::fromUTF8("\xc2\xb1") + juce::String(rangeDb) + " dB", range,
@@ -329,9 +329,10 @@ void EqGraph::paint(juce::Graphics& g)
 {
     const float w = (float)getWidth(), h = (float)getHeight();
     g.setColour(uiColour(uiInset));
-    g.fillRoundedRectangle(0.0f, 0.0f, w, h, 10.0f);
+    KeptShape::fillRoundedRectangle(g, {0.0f, 0.0f, w, h}, 10.0f);
     g.setColour(uiColour(uiLine));
-    g.drawRoundedRectangle(0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f), 10.0f, 1.0f);
+    KeptShape::drawRoundedRectangle(g, {0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f)},
+                                    10.0f, 1.0f);
     const bool active = processor.getRawParameter("rackOn")->load() > 0.5f && settings.model >= 1;
     paintGrid(g, active);
     paintSpectra(g, active);

@@ -96,23 +96,17 @@ void drawButtonBox(juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
 
 void fillRounded(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
 {
-    juce::Path p;
-    p.addRoundedRectangle(r, cornerSize);
-    KeptShape::fillOnce(g, p);
+    KeptShape::fillRoundedRectangle(g, r, cornerSize);
 }
 
 void fillRounded(juce::Graphics& g, float x, float y, float w, float h, float cornerSize)
 {
-    fillRounded(g, juce::Rectangle<float>(x, y, w, h), cornerSize);
+    KeptShape::fillRoundedRectangle(g, {x, y, w, h}, cornerSize);
 }
 
 void strokeRounded(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, float thickness)
 {
-    juce::Path p, outline;
-    p.addRoundedRectangle(r, cornerSize);
-    juce::PathStrokeType(thickness).createStrokedPath(outline, p, {},
-                                                      g.getInternalContext().getPhysicalPixelScaleFactor());
-    KeptShape::fillOnce(g, outline);
+    KeptShape::drawRoundedRectangle(g, r, cornerSize, thickness);
 }
 
 void drawPanelBox(juce::Graphics& g, juce::Rectangle<float> box, float cornerSize)
