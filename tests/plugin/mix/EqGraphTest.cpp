@@ -410,3 +410,24 @@ TEST_F(EqGraphTest, KeptShapesDrawWhatFillingThemAfreshDraws)
     graph.setSize((int)W, (int)H);
     rig.processor().clearSoloBandOnMessageThread(2);
 }
+
+// A graph at rest asks for no repaint on a tick; a band change, new audio and the rack switch each do.
+TEST_F(EqGraphTest, ATickRepaintsOnlyWhenWhatTheGraphShowsChanged)
+{
+    const auto repaintsOfATick = [&]
+    {
+        const int before = graph.tickRepaints;
+        rig.tick();
+        return graph.tickRepaints - before;
+    };
+    rig.putBand(1, mix::bell, 1000.0f, 6.0f);
+    EXPECT_EQ(repaintsOfATick(), 1) << "a new band";
+    EXPECT_EQ(repaintsOfATick(), 0) << "at rest";
+    rig.feed(4, 0.5f);
+    EXPECT_EQ(repaintsOfATick(), 1) << "new audio";
+    rig.set("rackOn", 0);
+    rig.tick();
+    EXPECT_EQ(repaintsOfATick(), 0) << "at rest with the rack off";
+    rig.set("rackOn", 1);
+    EXPECT_EQ(repaintsOfATick(), 1) << "the rack switched on";
+}
