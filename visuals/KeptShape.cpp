@@ -120,6 +120,16 @@ SavedState* fillState(juce::Graphics& g)
     return &state;
 }
 
+// The rows and columns of the clip a path can reach, a pixel wider all round than its bounds: an edge table
+// built over them holds, for every pixel there, what one built over the whole clip holds (its points never
+// reach the edges, where the table clamps them), and nothing lies outside. It keeps a short curve's table to
+// its own rows.
+juce::Rectangle<int> tableBounds(const juce::Path& p, const juce::AffineTransform& t,
+                                 juce::Rectangle<int> clip)
+{
+    return p.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1).getIntersection(clip);
+}
+
 bool fillAfresh = false; // tests only
 } // namespace
 
@@ -147,7 +157,7 @@ void KeptShape::fillOnce(juce::Graphics& g, const juce::Path& p)
         state->fillShape(*new SavedState::EdgeTableRegionType(bounds, p, t), false);
         return;
     }
-    fillTable(*state, juce::EdgeTable(bounds, p, t));
+    fillTable(*state, juce::EdgeTable(tableBounds(p, t, bounds), p, t));
 }
 
 void KeptShape::fillRoundedRectangle(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
@@ -206,7 +216,7 @@ void KeptShape::fill(juce::Graphics& g, const juce::Path& p)
     if (state->clip == nullptr || p.isEmpty())
         return;
 
-    // What SavedStateBase::fillPath builds: the table over the clip's bounds, under the device transform.
+    // What SavedStateBase::fillPath builds: the table under the device transform, within the clip's bounds.
     const auto t = state->transform.getTransformWith({});
     const auto bounds = state->clip->getClipBounds();
     if (!built || bounds != clipBounds || t != transform || !(p == path))
@@ -217,15 +227,18 @@ void KeptShape::fill(juce::Graphics& g, const juce::Path& p)
         visible = p.getBoundsTransformed(t).getSmallestIntegerContainer().intersects(bounds);
         table.reset();
         if (visible)
-            table.emplace(bounds, p, t);
+        {
+            table.emplace(tableBounds(p, t, bounds), p, t);
+            table->optimiseTable();
+        }
         built = true;
         ++buildCount;
     }
     if (!visible)
         return;
 
-    // A clip of one rectangle is the table's own bounds and leaves it as it is: fill it straight, as
-    // fillShape would after clipping a copy. Any other clip goes through fillShape on a copy.
+    // A clip of one rectangle holds the whole table and leaves it as it is: fill it straight, as fillShape
+    // would after clipping a copy. Any other clip goes through fillShape on a copy.
     if (singleRectangleClip(*state))
         fillTable(*state, *table);
     else
