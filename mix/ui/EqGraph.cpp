@@ -8,6 +8,7 @@
 #include "visuals/ThemePalette.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quorvane::mix
 {
@@ -188,7 +189,45 @@ void EqGraph::refresh()
     if (!unchanged)
         computeCurves();
     computeLiveCurve();
-    repaint();
+    // A graph at rest (silence, no band moving) paints nothing new: no repaint for the tick.
+    const auto shown = tickSignature();
+    if (!unchanged || shown != shownSignature)
+    {
+        shownSignature = shown;
+        ++tickRepaints;
+        repaint();
+    }
+}
+
+uint64_t EqGraph::tickSignature() const noexcept
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto mix = [&h](const float* v, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, v + i, sizeof bits);
+            h = (h ^ bits) * 0x100000001b3ull;
+        }
+    };
+    const auto mixInt = [&h](int64_t v) { h = (h ^ (uint64_t)v) * 0x100000001b3ull; };
+    mix(postSpectrum.data(), postSpectrum.size());
+    mixInt(ticksSincePre < 15 ? 1 : 0);
+    if (ticksSincePre < 15)
+        mix(preSpectrum.data(), preSpectrum.size());
+    mixInt(dynamicMoving ? 1 : 0);
+    if (dynamicMoving)
+        mix(liveCurve.data(), liveCurve.size());
+    const auto& eq = processor.getMixRack().getEq();
+    for (const auto& gain : eq.dynGainDb)
+    {
+        const float d = gain.load(std::memory_order_relaxed);
+        mix(&d, 1);
+    }
+    mixInt(processor.getRawParameter("rackOn")->load() > 0.5f ? 1 : 0);
+    mixInt(processor.getSoloBand());
+    return h;
 }
 
 void EqGraph::analogueCurve(const EqBand& band, int model, double rate, float gainDb,

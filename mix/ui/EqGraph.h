@@ -3,6 +3,7 @@
 #include "mix/dsp/RackSettings.h"
 #include "mix/ui/SpectrumTrace.h"
 #include "processor/QuorvaneProcessor.h"
+#include "visuals/KeptShape.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -82,6 +83,8 @@ public:
     std::array<float, numPoints> liveCurve{};
     int hoverBand = -1;
     int dragBand = -1;
+    // How many ticks asked for a repaint.
+    int tickRepaints = 0;
 
 private:
     // The outline of a curve as it was stroked in the last paint: stroking a 220-point curve costs far more
@@ -93,6 +96,9 @@ private:
     };
     static const juce::Path& keptStroke(KeptStroke& kept, juce::Path line, float thickness, float scale);
 
+    // What a paint reads that a tick changes: the spectra, the live curve, the dynamic gains, the rack switch
+    // and the solo band.
+    uint64_t tickSignature() const noexcept;
     void updateSpectrum(const AnalyserRing& ring, std::array<float, numBins>& levels, SpectrumTrace& trace);
     void dragGesture(int band, bool begin);
     void readSettings();
@@ -109,6 +115,14 @@ private:
 
     std::array<KeptStroke, numEqBands> bandStrokes;
     KeptStroke totalStroke;
+    // The still shapes over the spectra keep their edge tables (the spectra and the live curve move).
+    std::array<KeptShape, numEqBands> bandStrokeShapes, dynamicAreaShapes;
+    KeptShape totalStrokeShape, selectedAreaShape;
+    struct HandleShapes
+    {
+        KeptShape ring, solo, dot, selected;
+    };
+    std::array<HandleShapes, numEqBands> handleShapes;
 
     QuorvaneProcessor& processor;
     juce::dsp::FFT fft{fftOrder};
@@ -120,6 +134,7 @@ private:
     float dragStartHz = 1000.0f;
     float dragStartGain = 0.0f;
     bool gestureOpen = false;
+    uint64_t shownSignature = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EqGraph)
 };

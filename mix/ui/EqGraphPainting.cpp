@@ -91,10 +91,17 @@ void EqGraph::paintSpectra(juce::Graphics& g, bool active)
     };
     if (w <= 0.0f)
         return;
+    const auto stroke = [&g](const juce::Path& p, float thickness)
+    {
+        juce::Path outline;
+        juce::PathStrokeType(thickness).createStrokedPath(
+            outline, p, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+        KeptShape::fillOnce(g, outline);
+    };
     if (ticksSincePre < 15 && active)
     {
         g.setColour(uiColour(uiDim).withMultipliedAlpha(0.45f));
-        g.strokePath(spectrum(preTrace), juce::PathStrokeType(1.0f));
+        stroke(spectrum(preTrace), 1.0f);
     }
     auto post = spectrum(postTrace);
     auto area = post;
@@ -102,9 +109,9 @@ void EqGraph::paintSpectra(juce::Graphics& g, bool active)
     area.lineTo(0.0f, h);
     area.closeSubPath();
     g.setColour(uiColour(uiText).withMultipliedAlpha(0.07f));
-    g.fillPath(area);
+    KeptShape::fillOnce(g, area);
     g.setColour(uiColour(uiText).withMultipliedAlpha(0.18f));
-    g.strokePath(area, juce::PathStrokeType(1.0f));
+    stroke(area, 1.0f);
 }
 
 // The outline Graphics::strokePath would fill, made again only when the curve or the pixel scale changed.
@@ -145,7 +152,7 @@ void EqGraph::paintCurves(juce::Graphics& g, bool active)
             area.lineTo(j * w / 219.0f, yForGain(bandDynCurves[(size_t)i][(size_t)j]));
         area.closeSubPath();
         g.setColour(bandColour(i).withAlpha(i == selectedBand ? 0.22f : 0.12f));
-        g.fillPath(area);
+        dynamicAreaShapes[(size_t)i].fill(g, area);
     }
     const float zero = yForGain(0.0f);
     for (int i = 0; i < numEqBands; ++i)
@@ -160,32 +167,56 @@ void EqGraph::paintCurves(juce::Graphics& g, bool active)
             area.lineTo(0.0f, zero);
             area.closeSubPath();
             g.setColour(bandColour(i).withAlpha(0.18f));
-            g.fillPath(area);
+            selectedAreaShape.fill(g, area);
         }
         g.setColour(bandColour(i).withAlpha(i == selectedBand ? 0.8f : 0.35f));
-        g.fillPath(keptStroke(bandStrokes[(size_t)i], line, 1.2f, scale));
+        bandStrokeShapes[(size_t)i].fill(g, keptStroke(bandStrokes[(size_t)i], line, 1.2f, scale));
     }
     if (settings.model != eqOff && bandsOn > 0)
     {
         g.setColour(uiColour(uiText).withMultipliedAlpha(active ? 0.95f : 0.45f));
-        g.fillPath(keptStroke(totalStroke, curvePath(totalCurve), 2.4f, scale));
+        totalStrokeShape.fill(g, keptStroke(totalStroke, curvePath(totalCurve), 2.4f, scale));
         if (active && dynamicMoving)
         {
             g.setColour(themeColour(2).withMultipliedAlpha(0.95f));
-            g.strokePath(curvePath(liveCurve), juce::PathStrokeType(1.7f));
+            juce::Path outline;
+            juce::PathStrokeType(1.7f).createStrokedPath(outline, curvePath(liveCurve), {}, scale);
+            KeptShape::fillOnce(g, outline);
         }
     }
 }
+
+namespace
+{
+// The paths Graphics::fillEllipse and Graphics::drawEllipse (for a circle) fill.
+juce::Path ellipsePath(juce::Rectangle<float> area)
+{
+    juce::Path p;
+    p.addEllipse(area);
+    return p;
+}
+
+juce::Path ringPath(juce::Rectangle<float> area, float thickness)
+{
+    juce::Path p;
+    p.addEllipse(area.expanded(thickness * 0.5f));
+    p.addEllipse(area.reduced(thickness * 0.5f));
+    p.setUsingNonZeroWinding(false);
+    return p;
+}
+} // namespace
 
 void EqGraph::paintHandles(juce::Graphics& g)
 {
     const auto& eq = processor.getMixRack().getEq();
     const int solo = processor.getSoloBand();
+    const auto numberFont = themeFont(11.0f, juce::Font::bold);
     for (int i = 0; i < numEqBands; ++i)
     {
         const auto& band = settings.bands[(size_t)i];
         if (!band.on)
             continue;
+        auto& shapes = handleShapes[(size_t)i];
         const auto pos = handlePosition(i);
         const float x = pos.x, y = pos.y, r = i == selectedBand ? 9.0f : 7.5f;
         const auto colour = bandColour(i);
@@ -199,22 +230,24 @@ void EqGraph::paintHandles(juce::Graphics& g)
                 g.drawLine(x, y, x, y2, 2.0f);
                 g.fillEllipse(x - 3.0f, y2 - 3.0f, 6.0f, 6.0f);
             }
-            g.drawEllipse(x - r - 4.5f, y - r - 4.5f, 2.0f * (r + 4.5f), 2.0f * (r + 4.5f), 1.2f);
+            shapes.ring.fill(
+                g, ringPath({x - r - 4.5f, y - r - 4.5f, 2.0f * (r + 4.5f), 2.0f * (r + 4.5f)}, 1.2f));
         }
         if (i == solo)
         {
             g.setColour(themeColour(2).withAlpha((juce::uint8)89));
-            g.fillEllipse(x - 16.0f, y - 16.0f, 32.0f, 32.0f);
+            shapes.solo.fill(g, ellipsePath({x - 16.0f, y - 16.0f, 32.0f, 32.0f}));
         }
         g.setColour(colour.withAlpha(i == selectedBand || i == hoverBand ? 1.0f : 0.85f));
-        g.fillEllipse(x - r, y - r, 2.0f * r, 2.0f * r);
+        shapes.dot.fill(g, ellipsePath({x - r, y - r, 2.0f * r, 2.0f * r}));
         if (i == selectedBand)
         {
             g.setColour(uiColour(uiText));
-            g.drawEllipse(x - r - 3.0f, y - r - 3.0f, 2.0f * (r + 3.0f), 2.0f * (r + 3.0f), 1.5f);
+            shapes.selected.fill(
+                g, ringPath({x - r - 3.0f, y - r - 3.0f, 2.0f * (r + 3.0f), 2.0f * (r + 3.0f)}, 1.5f));
         }
         g.setColour(uiColour(uiDeepest));
-        g.setFont(themeFont(11.0f, juce::Font::bold));
+        g.setFont(numberFont);
         g.drawText(juce::String(i + 1), juce::Rectangle<float>(x - r, y - r, 2.0f * r, 2.0f * r),
                    juce::Justification::centred);
         if (band.stereo != stereoBoth)
@@ -257,9 +290,9 @@ void EqGraph::paintInfoAndChrome(juce::Graphics& g, bool active)
         const juce::Rectangle<float> box(left, top, std::min(bw, std::max(w - 8.0f, 0.0f)),
                                          std::min(22.0f, std::max(h - 8.0f, 0.0f)));
         g.setColour(uiColour(uiPanel).withAlpha((juce::uint8)242));
-        g.fillRoundedRectangle(box, 5.0f);
+        KeptShape::fillRoundedRectangle(g, box, 5.0f);
         g.setColour(bandColour(shown));
-        g.drawRoundedRectangle(box, 5.0f, 1.2f);
+        KeptShape::drawRoundedRectangle(g, box, 5.0f, 1.2f);
         g.setColour(uiColour(uiText));
         g.setFont(font);
         g.drawText(text, box, juce::Justification::centred);
@@ -267,9 +300,9 @@ void EqGraph::paintInfoAndChrome(juce::Graphics& g, bool active)
 
     const auto range = rangeButtonBounds();
     g.setColour(uiColour(uiPanel).withAlpha((juce::uint8)217));
-    g.fillRoundedRectangle(range, 4.0f);
+    KeptShape::fillRoundedRectangle(g, range, 4.0f);
     g.setColour(uiColour(uiDim));
-    g.drawRoundedRectangle(range, 4.0f, 1.0f);
+    KeptShape::drawRoundedRectangle(g, range, 4.0f, 1.0f);
     g.setColour(uiColour(uiText));
     g.setFont(themeFont(11.0f, juce::Font::bold));
     g.drawText(juce::String::fromUTF8("\xc2\xb1") + juce::String(rangeDb) + " dB", range,
@@ -296,9 +329,10 @@ void EqGraph::paint(juce::Graphics& g)
 {
     const float w = (float)getWidth(), h = (float)getHeight();
     g.setColour(uiColour(uiInset));
-    g.fillRoundedRectangle(0.0f, 0.0f, w, h, 10.0f);
+    KeptShape::fillRoundedRectangle(g, {0.0f, 0.0f, w, h}, 10.0f);
     g.setColour(uiColour(uiLine));
-    g.drawRoundedRectangle(0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f), 10.0f, 1.0f);
+    KeptShape::drawRoundedRectangle(g, {0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f)},
+                                    10.0f, 1.0f);
     const bool active = processor.getRawParameter("rackOn")->load() > 0.5f && settings.model >= 1;
     paintGrid(g, active);
     paintSpectra(g, active);

@@ -1,6 +1,7 @@
 #include "MixPanel.h"
 
 #include "mix/dsp/RackTables.h"
+#include "visuals/KeptShape.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
 
@@ -58,7 +59,8 @@ juce::String MixPanel::eqBoxText() const
 void MixPanel::paint(juce::Graphics& g)
 {
     const int w = std::max(0, getWidth() - 48), h = std::max(0, getHeight() - 48);
-    g.fillAll(uiColour(uiWindow));
+    g.setColour(uiColour(uiWindow));
+    KeptShape::fillAll(g);
     const int t = std::min(w, 200);
     g.setColour(uiColour(uiText));
     g.setFont(themeFont(30.0f, juce::Font::bold));
@@ -115,18 +117,18 @@ void MixPanel::paintModules(juce::Graphics& g)
         const int m = order[k];
         const auto box = moduleBounds[(size_t)m].toFloat().translated((float)shift(m), 0.0f);
         g.setColour(uiColour(uiPanel));
-        g.fillRoundedRectangle(box, 12.0f);
+        KeptShape::fillRoundedRectangle(g, box, 12.0f);
         const auto outline = box.reduced(0.75f).withSize(std::max(0.0f, box.getWidth() - 1.5f),
                                                          std::max(0.0f, box.getHeight() - 1.5f));
         if (dragModule == m)
         {
             g.setColour(themeColour(0));
-            g.drawRoundedRectangle(outline, 12.0f, 2.5f);
+            KeptShape::drawRoundedRectangle(g, outline, 12.0f, 2.5f);
         }
         else
         {
             g.setColour(activeOf[m] ? moduleColour(m).withAlpha(0.7f) : uiColour(uiLine));
-            g.drawRoundedRectangle(outline, 12.0f, 1.5f);
+            KeptShape::drawRoundedRectangle(g, outline, 12.0f, 1.5f);
         }
         const juce::Rectangle<float> caption(box.getX() + 12.0f, box.getY(),
                                              std::max(0.0f, box.getWidth() - 24.0f),
@@ -176,9 +178,9 @@ void MixPanel::paintModules(juce::Graphics& g)
     const auto meter = grMeterArea.translated(shift(moduleComp), 0).toFloat();
     const float gr = juce::jlimit(0.0f, 20.0f, grShown);
     g.setColour(uiColour(uiInset));
-    g.fillRoundedRectangle(meter, 4.0f);
+    KeptShape::fillRoundedRectangle(g, meter, 4.0f);
     g.setColour(themeColour(2));
-    g.fillRoundedRectangle(meter.withWidth(meter.getWidth() * gr / 20.0f), 4.0f);
+    KeptShape::fillRoundedRectangle(g, meter.withWidth(meter.getWidth() * gr / 20.0f), 4.0f);
     g.setColour(uiColour(uiText));
     g.setFont(themeFont(11.0f, juce::Font::bold));
     g.drawText("GR " + juce::String(gr, 1) + " dB", meter, juce::Justification::centred);

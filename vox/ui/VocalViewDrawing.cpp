@@ -1,5 +1,6 @@
 #include "VocalViewDrawing.h"
 
+#include "visuals/KeptShape.h"
 #include "visuals/ThemeDrawing.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
@@ -79,9 +80,9 @@ void drawButtonBox(juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
         g.setColour(uiColour(uiWindow).withAlpha((juce::uint8)140));
         outline = uiColour(uiLine).brighter(0.25f);
     }
-    g.fillRoundedRectangle(box, 8.0f);
+    fillRounded(g, box, 8.0f);
     g.setColour(outline);
-    g.drawRoundedRectangle(box, 8.0f, on ? 1.6f : 1.2f);
+    strokeRounded(g, box, 8.0f, on ? 1.6f : 1.2f);
     if (available)
         g.setColour(on ? accent : uiColour(uiDim));
     else
@@ -93,17 +94,40 @@ void drawButtonBox(juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
                      juce::Justification::centred, 1, 0.8f);
 }
 
+void fillRounded(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
+{
+    KeptShape::fillRoundedRectangle(g, r, cornerSize);
+}
+
+void fillRounded(juce::Graphics& g, float x, float y, float w, float h, float cornerSize)
+{
+    KeptShape::fillRoundedRectangle(g, {x, y, w, h}, cornerSize);
+}
+
+void strokeRounded(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, float thickness)
+{
+    KeptShape::drawRoundedRectangle(g, r, cornerSize, thickness);
+}
+
 void drawPanelBox(juce::Graphics& g, juce::Rectangle<float> box, float cornerSize)
 {
     if (isVectorTheme())
     {
-        drawGlowBox(g, box, cornerSize, false);
+        // drawGlowBox(g, box, cornerSize, false), filled the quicker way.
+        const auto accent = themeColour(0);
+        g.setColour(accent.withAlpha(0.07f));
+        fillRounded(g, box, cornerSize);
+        g.setColour(accent.withAlpha(0.3f));
+        strokeRounded(g,
+                      {box.getX() + 0.75f, box.getY() + 0.75f, std::max(0.0f, box.getWidth() - 1.5f),
+                       std::max(0.0f, box.getHeight() - 1.5f)},
+                      cornerSize, 1.5f);
         return;
     }
     g.setColour(uiColour(uiPanel));
-    g.fillRoundedRectangle(box, cornerSize);
+    fillRounded(g, box, cornerSize);
     g.setColour(uiColour(uiLine));
-    g.drawRoundedRectangle(box, cornerSize, 1.5f);
+    strokeRounded(g, box, cornerSize, 1.5f);
 }
 
 juce::Colour groupColour(int index)

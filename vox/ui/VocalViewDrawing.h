@@ -12,6 +12,11 @@ void drawSectionHeading(juce::Graphics& g, juce::Rectangle<int> area, int number
 void drawButtonBox(juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,
                    juce::Colour accent, bool on, bool available, float fontHeight);
 void drawPanelBox(juce::Graphics& g, juce::Rectangle<float> box, float cornerSize);
+// Graphics::fillRoundedRectangle and drawRoundedRectangle, their pixels through the quicker fill of
+// KeptShape: the page is mostly large translucent boxes.
+void fillRounded(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize);
+void fillRounded(juce::Graphics& g, float x, float y, float w, float h, float cornerSize);
+void strokeRounded(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, float thickness);
 juce::Colour groupColour(int index);
 juce::Colour knobGroupColour(int group);
 bool isNoteInKey(int pitchClass, int key, int scale);

@@ -104,7 +104,7 @@ void paintNoteRows(juce::Graphics& g, juce::Rectangle<int> area, int top, int ke
         const float lh = std::max(0.0f, rowH - 2.0f);
         g.setColour(inKey ? uiColour(uiText).withAlpha(isVectorTheme() ? 0.5f : 0.82f)
                           : uiColour(uiPanel).brighter(0.08f));
-        g.fillRoundedRectangle(x + 2.0f, yr + 1.0f, 36.0f, lh, 3.0f);
+        fillRounded(g, x + 2.0f, yr + 1.0f, 36.0f, lh, 3.0f);
         juce::String name = noteNames[c];
         if (c == 0)
             name << (n / 12 - 1);
@@ -160,16 +160,16 @@ void VocalView::paintSoundRow(juce::Graphics& g)
         if (i == current)
         {
             g.setColour(c.withAlpha(0.14f));
-            g.fillRoundedRectangle(tile.toFloat(), 9.0f);
+            fillRounded(g, tile.toFloat(), 9.0f);
             g.setColour(c);
-            g.drawRoundedRectangle(tile.toFloat().reduced(0.8f), 9.0f, 2.0f);
+            strokeRounded(g, tile.toFloat().reduced(0.8f), 9.0f, 2.0f);
         }
         else
         {
             g.setColour(uiColour(uiWindow).withAlpha(0.55f));
-            g.fillRoundedRectangle(tile.toFloat(), 9.0f);
+            fillRounded(g, tile.toFloat(), 9.0f);
             g.setColour(uiColour(uiLine).brighter(0.2f));
-            g.drawRoundedRectangle(tile.toFloat().reduced(0.6f), 9.0f, 1.2f);
+            strokeRounded(g, tile.toFloat().reduced(0.6f), 9.0f, 1.2f);
         }
         auto name = presetGroups[(size_t)i].name;
         if (i == current)
@@ -179,8 +179,8 @@ void VocalView::paintSoundRow(juce::Graphics& g)
         g.drawFittedText(name, tile.withTrimmedBottom(10).reduced(4, 0), juce::Justification::centred, 1,
                          0.75f);
         g.setColour(empty ? c.withAlpha(0.35f) : c);
-        g.fillRoundedRectangle((float)tile.getX() + 10.0f, (float)tile.getBottom() - 9.0f,
-                               (float)tile.getWidth() - 20.0f, 3.0f, 1.5f);
+        fillRounded(g, (float)tile.getX() + 10.0f, (float)tile.getBottom() - 9.0f,
+                    (float)tile.getWidth() - 20.0f, 3.0f, 1.5f);
     }
     drawButtonBox(g, listButton,
                   juce::String(shownList == 0 ? "MAIN" : "ADLIB") + juce::String::fromUTF8(" \xe2\x96\xbe"),
@@ -211,15 +211,15 @@ void VocalView::paintKeyRow(juce::Graphics& g)
         if (j == voxParams.key)
         {
             g.setColour(themeColour(2));
-            g.fillRoundedRectangle(chip, 7.0f);
+            fillRounded(g, chip, 7.0f);
             g.setColour(uiColour(uiWindow));
         }
         else
         {
             g.setColour(uiColour(uiWindow).withAlpha(0.55f));
-            g.fillRoundedRectangle(chip, 7.0f);
+            fillRounded(g, chip, 7.0f);
             g.setColour(uiColour(uiLine).brighter(0.2f));
-            g.drawRoundedRectangle(chip.reduced(0.6f), 7.0f, 1.2f);
+            strokeRounded(g, chip.reduced(0.6f), 7.0f, 1.2f);
             g.setColour(shown >= 0 && isNoteInKey(j, shown, scale) ? uiColour(uiText) : uiColour(uiDim));
         }
         g.setFont(bold(13.5f));
@@ -280,7 +280,7 @@ void VocalView::paintLiveTune(juce::Graphics& g)
     g.drawText("YOU", juce::Rectangle<float>(x + 198.0f, y, 172.0f, 46.0f), juce::Justification::centredLeft,
                true);
     g.setColour(themeColour(2));
-    g.fillRoundedRectangle(x + 240.0f, y + 21.5f, 22.0f, 3.0f, 1.5f);
+    fillRounded(g, x + 240.0f, y + 21.5f, 22.0f, 3.0f, 1.5f);
     g.setColour(uiColour(uiDim));
     g.drawText("TUNED", juce::Rectangle<float>(x + 268.0f, y, 102.0f, 46.0f),
                juce::Justification::centredLeft, true);
@@ -312,9 +312,9 @@ void VocalView::paintLiveTune(juce::Graphics& g)
                                               (float)b.labelWidth, 20.0f),
                        juce::Justification::centredRight, true);
             g.setColour(uiColour(uiLine).brighter(0.2f));
-            g.fillRoundedRectangle(r, 4.0f);
+            fillRounded(g, r, 4.0f);
             g.setColour(b.colour);
-            g.fillRoundedRectangle(r.withWidth(std::max(r.getWidth() * b.value, 8.0f)), 4.0f);
+            fillRounded(g, r.withWidth(std::max(r.getWidth() * b.value, 8.0f)), 4.0f);
             g.setColour(uiColour(uiDim).withAlpha(0.8f));
             g.setFont(bold(9.5f));
             g.drawText(b.text, juce::Rectangle<float>(r.getX(), r.getY() + 9.0f, r.getWidth(), 12.0f),
@@ -357,7 +357,7 @@ void VocalView::paintLivePitch(juce::Graphics& g)
     const float L = x + 46.0f, Wp = std::max(0.0f, w - 46.0f), X = L + 0.82f * Wp;
 
     g.setColour(uiColour(uiWindow).withAlpha(0.7f));
-    g.fillRoundedRectangle(area, 8.0f);
+    fillRounded(g, area, 8.0f);
     juce::Graphics::ScopedSaveState save(g);
     g.reduceClipRegion(pitchArea);
     paintNoteRows(g, pitchArea, top, voxParams.key, voxParams.scale);
@@ -441,7 +441,7 @@ void VocalView::paintNoteEditor(juce::Graphics& g)
     const auto l = pitchLayout();
     const auto area = pitchArea.toFloat();
     g.setColour(uiColour(uiWindow).withAlpha(0.7f));
-    g.fillRoundedRectangle(area, 8.0f);
+    fillRounded(g, area, 8.0f);
     g.saveState();
     g.reduceClipRegion(pitchArea);
     paintNoteRows(g, pitchArea, l.topNote, voxParams.key, voxParams.scale);
@@ -548,9 +548,9 @@ void VocalView::paintNoteEditor(juce::Graphics& g)
         const auto c = edited ? themeColour(2) : themeColour(1);
         const bool dragged = i == dragNote;
         g.setColour(c.withAlpha(dragged ? 0.5f : edited ? 0.34f : 0.2f));
-        g.fillRoundedRectangle(body, 0.45f * H);
+        fillRounded(g, body, 0.45f * H);
         g.setColour(c.withAlpha(dragged ? 1.0f : 0.85f));
-        g.drawRoundedRectangle(body, 0.45f * H, dragged ? 2.2f : 1.4f);
+        strokeRounded(g, body, 0.45f * H, dragged ? 2.2f : 1.4f);
         if (edited && w > 30.0f)
         {
             const float e = n.edit;
@@ -588,7 +588,7 @@ void VocalView::paintNoteEditor(juce::Graphics& g)
         const auto font = bold(11.0f);
         const float W = std::ceil(font.getStringWidthFloat(hint)) + 18.0f;
         g.setColour(uiColour(uiWindow).withAlpha(0.85f));
-        g.fillRoundedRectangle(l.plotLeft + 8.0f, l.plotTop + 18.0f, W, 20.0f, 5.0f);
+        fillRounded(g, l.plotLeft + 8.0f, l.plotTop + 18.0f, W, 20.0f, 5.0f);
         g.setFont(font);
         g.setColour(notes.empty() ? uiColour(uiText) : themeColour(2));
         g.drawText(hint, juce::Rectangle<float>(l.plotLeft + 17.0f, l.plotTop + 18.0f, W - 9.0f, 20.0f),
@@ -637,7 +637,7 @@ void VocalView::paintStageCard(juce::Graphics& g, int c)
 
     const auto T = stageTypeAreas[c].toFloat();
     g.setColour(uiColour(uiWindow).withAlpha((juce::uint8)191));
-    g.fillRoundedRectangle(T, 8.0f);
+    fillRounded(g, T, 8.0f);
     const juce::Rectangle<float> I(T.getX() + 10.0f, T.getY() + 8.0f, std::max(0.0f, T.getWidth() - 20.0f),
                                    std::max(0.0f, T.getHeight() - 16.0f));
     const float bottom = I.getBottom();
@@ -696,7 +696,7 @@ void VocalView::paintStageCard(juce::Graphics& g, int c)
             const float height = juce::jlimit(0.04f * I.getHeight(), I.getHeight(),
                                               I.getHeight() * (std::pow(fb, (float)j) * (m + 0.35f)));
             g.setColour(s.withAlpha(active ? 1.0f - 0.1f * (float)j : 0.3f));
-            g.fillRoundedRectangle(I.getX() + 4.0f + 22.0f * (float)j, bottom - height, 10.0f, height, 2.0f);
+            fillRounded(g, I.getX() + 4.0f + 22.0f * (float)j, bottom - height, 10.0f, height, 2.0f);
         }
         g.setColour(uiColour(uiDim));
         const juce::String top =
@@ -750,15 +750,7 @@ void VocalView::paintStageCard(juce::Graphics& g, int c)
 void VocalView::paintOutput(juce::Graphics& g)
 {
     const auto a = outputArea;
-    if (isVectorTheme())
-        drawGlowBox(g, a.toFloat(), 14.0f, false);
-    else
-    {
-        g.setColour(uiColour(uiPanel));
-        g.fillRoundedRectangle(a.toFloat(), 14.0f);
-        g.setColour(uiColour(uiLine));
-        g.drawRoundedRectangle(a.toFloat(), 14.0f, 1.5f);
-    }
+    drawPanelBox(g, a.toFloat(), 14.0f);
     g.setColour(uiColour(uiText));
     g.setFont(bold(15.0f));
     g.drawText("Output", juce::Rectangle<int>(a.getX() + 20, a.getY(), 110, a.getHeight()),

@@ -1,6 +1,9 @@
 #include "MixPanelFixture.h"
 
 #include "mix/dsp/RackTables.h"
+#include "visuals/KeptShape.h"
+
+#include "../visuals/PixelChecks.h"
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -357,4 +360,74 @@ TEST_F(EqGraphTest, KeptCurveOutlinesDrawWhatAFreshGraphDraws)
     graph.setSize(800, 300);
     EXPECT_TRUE(sameAsFresh(2.0f)) << "a new size";
     graph.setSize((int)W, (int)H);
+}
+
+// The still shapes over the spectra keep their edge tables: the graph draws the pixels of filling every shape
+// afresh, with dynamic bands moving over both spectra and a band selected, hovered and soloed, at window
+// scales, and after the bands, the theme, the scale or the size change.
+TEST_F(EqGraphTest, KeptShapesDrawWhatFillingThemAfreshDraws)
+{
+    const auto sameAsAfresh = [&](float scale)
+    {
+        graph.createComponentSnapshot(graph.getLocalBounds(), true, scale); // builds what it keeps
+        const auto kept = graph.createComponentSnapshot(graph.getLocalBounds(), true, scale);
+        KeptShape::fillAfreshForTesting(true);
+        const auto afresh = graph.createComponentSnapshot(graph.getLocalBounds(), true, scale);
+        KeptShape::fillAfreshForTesting(false);
+        return identicalPixels(kept, afresh);
+    };
+    rig.putBand(1, mix::lowCut, 40.0f, 0.0f);
+    rig.putBand(2, mix::bell, 300.0f, 5.0f, 1.4f);
+    rig.putBand(3, mix::bell, 1200.0f, -4.0f, 1.4f);
+    rig.set("b3Dyn", 1);
+    rig.set("b3Thr", -50);
+    rig.set("b3Range", -8);
+    rig.putBand(4, mix::bell, 5000.0f, 3.0f, 2.0f);
+    rig.set("b4St", 3);
+    for (int t = 0; t < 4; ++t)
+    {
+        rig.feed(4, 0.6f);
+        rig.tick();
+    }
+    ASSERT_TRUE(graph.dynamicMoving);
+    graph.selectBand(1);
+    graph.hoverBand = 3;
+    rig.processor().setSoloBandOnMessageThread(2);
+    for (const float scale : {1.0f, 1.05f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        EXPECT_TRUE(sameAsAfresh(scale));
+    }
+    rig.putBand(2, mix::bell, 700.0f, -7.0f);
+    graph.selectBand(3);
+    rig.tick();
+    EXPECT_TRUE(sameAsAfresh(2.0f)) << "the bands changed";
+    applyThemePalette(themeVector);
+    EXPECT_TRUE(sameAsAfresh(2.0f)) << "a new theme";
+    applyThemePalette(0);
+    graph.setSize(700, 260);
+    EXPECT_TRUE(sameAsAfresh(2.0f)) << "a new size";
+    graph.setSize((int)W, (int)H);
+    rig.processor().clearSoloBandOnMessageThread(2);
+}
+
+// A graph at rest asks for no repaint on a tick; a band change, new audio and the rack switch each do.
+TEST_F(EqGraphTest, ATickRepaintsOnlyWhenWhatTheGraphShowsChanged)
+{
+    const auto repaintsOfATick = [&]
+    {
+        const int before = graph.tickRepaints;
+        rig.tick();
+        return graph.tickRepaints - before;
+    };
+    rig.putBand(1, mix::bell, 1000.0f, 6.0f);
+    EXPECT_EQ(repaintsOfATick(), 1) << "a new band";
+    EXPECT_EQ(repaintsOfATick(), 0) << "at rest";
+    rig.feed(4, 0.5f);
+    EXPECT_EQ(repaintsOfATick(), 1) << "new audio";
+    rig.set("rackOn", 0);
+    rig.tick();
+    EXPECT_EQ(repaintsOfATick(), 0) << "at rest with the rack off";
+    rig.set("rackOn", 1);
+    EXPECT_EQ(repaintsOfATick(), 1) << "the rack switched on";
 }

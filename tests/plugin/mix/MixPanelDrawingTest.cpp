@@ -2,6 +2,7 @@
 
 #include "mix/dsp/RackTables.h"
 #include "plugin/visuals/CubeViewFixture.h"
+#include "visuals/KeptShape.h"
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -188,5 +189,38 @@ TEST_F(MixPanelDrawingTest, Screenshots)
     for (int t = 0; t < 10; ++t)
         rig.tick();
     save("sketch-theme-spinning");
+    applyThemePalette(0);
+}
+
+// The panel's fills go through the quicker fill: the whole panel, with its graph moving, at window scales and
+// in two themes, is the picture of filling every shape with Graphics' own calls.
+TEST_F(MixPanelDrawingTest, ThePanelDrawsThePixelsOfPlainFills)
+{
+    p.applyVibe(4);
+    rig.set("b3Dyn", 1);
+    rig.set("b3Thr", -50);
+    for (int t = 0; t < 3; ++t)
+    {
+        rig.feed(4, 0.6f);
+        rig.tick();
+    }
+    p.graph.selectBand(1);
+    for (const int theme : {0, (int)themeVector})
+    {
+        applyThemePalette(theme);
+        for (const float scale : {1.0f, 1.05f, 2.0f})
+        {
+            SCOPED_TRACE(juce::String(theme) + " at " + juce::String(scale));
+            const auto quick = p.createComponentSnapshot(p.getLocalBounds(), true, scale);
+            KeptShape::fillAfreshForTesting(true);
+            const auto plain = p.createComponentSnapshot(p.getLocalBounds(), true, scale);
+            KeptShape::fillAfreshForTesting(false);
+            int differing = 0;
+            for (int y = 0; y < quick.getHeight(); ++y)
+                for (int x = 0; x < quick.getWidth(); ++x)
+                    differing += quick.getPixelAt(x, y) != plain.getPixelAt(x, y) ? 1 : 0;
+            EXPECT_EQ(differing, 0);
+        }
+    }
     applyThemePalette(0);
 }

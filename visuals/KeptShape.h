@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+namespace quorvane
+{
+
+// A filled path whose edge table is kept from paint to paint. Building the edge table of a long curve's
+// outline costs far more than filling it, and most of a panel's shapes stay put while its spectra and
+// meters move. The table is built as Graphics::fillPath builds it (same path, device transform and clip
+// bounds), so the pixels are those fillPath gives; it is built again when any of the three changes.
+// Runs of whole pixels of a translucent colour on an ARGB image are blended four at a time with the integer
+// steps of JUCE's own blend, which is where a large translucent area spends its time. On any other context,
+// or for a gradient or image fill, it is plain fillPath. Message thread only, like the painting it serves.
+class KeptShape
+{
+public:
+    // Fills the path, in the Graphics' coordinates, with its current colour.
+    void fill(juce::Graphics& g, const juce::Path& path);
+    // Fills a path that changes from paint to paint the same way, keeping nothing.
+    static void fillOnce(juce::Graphics& g, const juce::Path& path);
+    // Graphics::fillRoundedRectangle, drawRoundedRectangle and strokePath, filled by fillOnce.
+    static void fillRoundedRectangle(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize);
+    static void drawRoundedRectangle(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize,
+                                     float thickness);
+    static void strokeOnce(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type);
+    // Graphics::fillAll: with an opaque colour over an ARGB image, every pixel of the clip set row by row.
+    static void fillAll(juce::Graphics& g);
+    // How many times the table was built (for tests).
+    int builds() const noexcept { return buildCount; }
+    // Tests only: every kept shape filled with plain fillPath, to compare the pictures.
+    static void fillAfreshForTesting(bool afresh) noexcept;
+
+private:
+    juce::Path path;
+    juce::AffineTransform transform;
+    juce::Rectangle<int> clipBounds;
+    std::optional<juce::EdgeTable> table;
+    bool built = false, visible = false;
+    int buildCount = 0;
+};
+
+} // namespace quorvane
