@@ -88,8 +88,7 @@ public:
         const float hiss = (2.0f * random.next() - 1.0f) * 0.0025f * crackle;
 
         const double delay =
-            ((std::sin(twoPi * driftPhase) * 0.0012 + std::sin(twoPi * wowPhase) * 0.0022) * wow * lv +
-             0.006) *
+            ((sinOfTurns(driftPhase) * 0.0012 + sinOfTurns(wowPhase) * 0.0022) * wow * lv + 0.006) *
             sampleRate;
         const float noise = (hiss + click) * std::min(30.0f * env, 1.0f) * lv;
         float* sides[2] = {&left, &right};

@@ -1,5 +1,7 @@
 #include "PitchShifter.h"
 
+#include "SineSeries.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,20 +20,6 @@ double fractionalPart(double x) noexcept
     return x - std::floor(x);
 }
 
-// sin(pi x) for 0 <= x <= 1: its Taylor series to the 21st power, mirrored about x = 1/2, within a few
-// units in the last place of a double. Cast to float, the window weights come out as std::sin gives them,
-// at a fraction of its cost.
-double sinOfPiTimes(double x) noexcept
-{
-    const double h = std::min(x, 1.0 - x);
-    const double z = h * h;
-    double sum = 5.392664662608129e-10;
-    for (const double c : {-2.2948428997269873e-08, 7.952054001475513e-07, -2.1915353447830217e-05,
-                           0.00046630280576761255, -0.0073704309457143504, 0.08214588661112823,
-                           -0.5992645293207921, 2.5501640398773455, -5.16771278004997, 3.141592653589793})
-        sum = sum * z + c;
-    return h * sum;
-}
 } // namespace
 
 void PitchShifter::prepare(double sampleRate)
