@@ -14,6 +14,7 @@ void MoreFxEngine::prepare(double newSampleRate, int maxBlockSize)
         b->setSize(2, preparedBlockSize);
         b->clear();
     }
+    beats.assign((size_t)preparedBlockSize, {});
     for (auto& level : levels)
     {
         level.reset(sampleRate, 0.03);
@@ -134,7 +135,7 @@ void MoreFxEngine::process(juce::AudioBuffer<float>& buffer, const BlockPosition
     if (blurTail.advance(isSlotActive(mfxBlur), n))
         blur.reset();
 
-    secondPass(left, right, n, clock);
+    secondPass(left, right, n);
     if (gateTail.running())
         gateVerb.addTail(left, right, gateSend.getWritePointer(0), gateSend.getWritePointer(1),
                          voiceBufferA.getReadPointer(0), n);
@@ -185,7 +186,7 @@ void MoreFxEngine::firstPass(float* left, float* right, int n, const BeatClock& 
     float* sendR = chopsSend.getWritePointer(1);
     for (int i = 0; i < n; ++i)
     {
-        const SampleBeat beat = clock.at(i);
+        const SampleBeat beat = beats[(size_t)i] = clock.at(i);
         float l = left[i], r = right[i];
         time.process(l, r, levels[mfxTime].getNextValue(), beat, clock.sixteenth, history);
         chops.process(l, r, levels[mfxChops].getNextValue(), beat, clock, history, sendL[i], sendR[i]);
@@ -220,7 +221,7 @@ void MoreFxEngine::addChopsTail(float* left, float* right, int n) noexcept
     }
 }
 
-void MoreFxEngine::secondPass(float* left, float* right, int n, const BeatClock& clock) noexcept
+void MoreFxEngine::secondPass(float* left, float* right, int n) noexcept
 {
     float* gateL = gateSend.getWritePointer(0);
     float* gateR = gateSend.getWritePointer(1);
@@ -232,7 +233,7 @@ void MoreFxEngine::secondPass(float* left, float* right, int n, const BeatClock&
     const bool swellRunning = swellTail.running();
     for (int i = 0; i < n; ++i)
     {
-        const SampleBeat beat = clock.at(i);
+        const SampleBeat& beat = beats[(size_t)i];
         float l = left[i], r = right[i];
         resonate.process(l, r, levels[mfxResonate].getNextValue());
         swirl.process(l, r, levels[mfxSwirl].getNextValue(), beat.beatPos);

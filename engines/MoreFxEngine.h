@@ -27,6 +27,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <vector>
 
 namespace quorvane
 {
@@ -96,7 +97,8 @@ private:
     int effectiveKey() const noexcept { return key >= 0 && key < 24 ? key : -1; }
     void beginChunk(const morefx::BeatClock& clock) noexcept;
     void firstPass(float* left, float* right, int n, const morefx::BeatClock& clock) noexcept;
-    void secondPass(float* left, float* right, int n, const morefx::BeatClock& clock) noexcept;
+    // After firstPass, which finds the chunk's grid positions.
+    void secondPass(float* left, float* right, int n) noexcept;
     void addChopsTail(float* left, float* right, int n) noexcept;
 
     MoreFxConfig config;
@@ -108,6 +110,7 @@ private:
     std::array<juce::SmoothedValue<float>, numMoreFxEffects> levels;
 
     juce::AudioBuffer<float> stageBuffer, voiceBufferA, voiceBufferB, gateSend, swellSend, chopsSend;
+    std::vector<morefx::SampleBeat> beats; // the chunk's grid positions, found once for both passes
     FdnReverb chopsReverb;
     TailClock gateTail, swellTail, shimmerTail, blurTail, chopsTail;
 

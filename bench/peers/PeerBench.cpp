@@ -9,6 +9,7 @@
 #include "mix/dsp/RackTables.h"
 #include "processor/QuorvaneProcessor.h"
 #include "processor/cube/ModeLayerMapping.h"
+#include "processor/cube/MoreFxMapping.h"
 #include "processor/cube/MoveCodes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,6 +88,17 @@ int weight(const ModeLayerConfig& config)
     return w + (convolution ? 10 : 0);
 }
 
+// MORE FX: the slots a position switches on (a lead and up to two companions), HARMONY and VINYL, the
+// costliest alone, counting twice.
+int weight(const quorvane::MoreFxConfig& config)
+{
+    int w = 0;
+    for (int i = 0; i < quorvane::numMoreFxEffects; ++i)
+        if (config.slots[i].on)
+            w += i == quorvane::mfxHarmony || i == quorvane::mfxVinyl ? 2 : 1;
+    return w;
+}
+
 // Of a few hundred reproducible 30-twist scrambles, the one that switches on the heaviest set of stages.
 std::vector<int> heaviestScramble(int mode)
 {
@@ -103,7 +115,8 @@ std::vector<int> heaviestScramble(int mode)
             moves.push_back((int)((x >> 16) % 18u));
             cube.twist(quorvane::moveIndexToTwist(moves.back()));
         }
-        const int w = mode < 7 ? weight(quorvane::deriveModeLayerConfig(cube, mode)) : 0;
+        const int w = mode < 7 ? weight(quorvane::deriveModeLayerConfig(cube, mode))
+                               : (mode == moreFxMode ? weight(quorvane::deriveMoreFxConfig(cube)) : 0);
         if (w > bestWeight)
         {
             bestWeight = w;
@@ -115,8 +128,10 @@ std::vector<int> heaviestScramble(int mode)
 
 using Render = std::function<void(juce::AudioBuffer<float>&)>;
 
-// The whole processor in one mode, scrambled with every effect the mode lets through at 80, or solved.
-Render makeProcessor(int mode, bool scrambled, int blockSize)
+// The whole processor in one mode, scrambled with every effect the mode lets through at 80, or solved. In
+// MORE FX the position lets through its lead and companions; `allMoreFx` sets all nineteen bars to 80, as
+// the meters can.
+Render makeProcessor(int mode, bool scrambled, int blockSize, bool allMoreFx = false)
 {
     auto processor = std::make_shared<quorvane::QuorvaneProcessor>();
     processor->setRateAndBufferSizeDetails(rate, blockSize);
@@ -133,7 +148,7 @@ Render makeProcessor(int mode, bool scrambled, int blockSize)
         if (mode <= 1)
             for (int i = 0; i < quorvane::numCubeFxEffects; ++i)
                 processor->pushCommand({quorvane::ProcessorCommand::setLevel, 0, 1, 1, i, 80});
-        if (mode == moreFxMode)
+        if (mode == moreFxMode && allMoreFx)
             for (int i = 0; i < quorvane::numMoreFxEffects; ++i)
                 processor->pushCommand({quorvane::ProcessorCommand::setLevel, 0, 1, 1, 100 + i, 80});
     }
@@ -289,6 +304,9 @@ std::vector<Row> allRows()
             rows.push_back({std::string(modeNames[mode]) + " scrambled " + std::to_string(block),
                             block == 32 ? 1.5 : (mode == moreFxMode ? 0.8 : 1.2), block,
                             [=] { return makeProcessor(mode, true, block); }, dragonflyRoom, room});
+    for (const int block : {128, 32})
+        rows.push_back({"MORE FX all 19 at 80 " + std::to_string(block), block == 32 ? 1.5 : 0.8, block,
+                        [=] { return makeProcessor(moreFxMode, true, block, true); }, dragonflyRoom, room});
     for (int mode = 0; mode <= moreFxMode; ++mode)
         rows.push_back({std::string(modeNames[mode]) + " solved 128", 0.4, 128,
                         [=] { return makeProcessor(mode, false, 128); }, dragonflyRoom, room});

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace quorvane
 {
@@ -21,6 +24,59 @@ struct FdnSetting
 constexpr FdnSetting fdnSettings[3] = {
     {0.7, 7500.0, 0.16f, 1.2}, {2.2, 11000.0, 0.1f, 2.8}, {6.0, 2400.0, 0.1f, 6.5}};
 constexpr double convolutionRingSeconds = 4.6;
+
+// 4.2 s of low-passed, decaying noise behind a 30 ms pre-delay, each channel normalised to unit energy.
+std::shared_ptr<const juce::AudioBuffer<float>> makeImpulseResponse(double rate)
+{
+    const int predelay = (int)(0.03 * rate);
+    const int tail = (int)(4.2 * rate);
+    const int fadeIn = (int)(0.004 * rate);
+    auto impulse = std::make_shared<juce::AudioBuffer<float>>(2, predelay + tail);
+    impulse->clear();
+
+    Lcg48 noise{5}; // one generator through both channels
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::dsp::IIR::Filter<float> first, second;
+        first.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, 4200.0f);
+        second.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, 4200.0f);
+        first.reset();
+        second.reset();
+
+        float* out = impulse->getWritePointer(ch);
+        double energy = 0.0;
+        for (int j = 0; j < tail; ++j)
+        {
+            const double n = (2.0 * noise.nextDouble() - 1.0) * 1.732;
+            const double v = n * std::exp(-6.9 * j / rate / 4.2);
+            float y = second.processSample(first.processSample((float)v));
+            if (j < fadeIn)
+                y *= (float)(j / (0.004 * rate));
+            out[predelay + j] = y;
+            energy += (double)y * y;
+        }
+        impulse->applyGain(ch, 0, impulse->getNumSamples(),
+                           (float)(1.0 / std::sqrt(std::max(energy, 1.0e-12))));
+    }
+    return impulse;
+}
+
+// The one response at this rate that some bus still holds, or a new one.
+std::shared_ptr<const juce::AudioBuffer<float>> sharedImpulseResponse(double rate)
+{
+    static std::mutex lock;
+    static std::vector<std::pair<double, std::weak_ptr<const juce::AudioBuffer<float>>>> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    known.erase(std::remove_if(known.begin(), known.end(), [](const auto& k) { return k.second.expired(); }),
+                known.end());
+    for (const auto& [knownRate, response] : known)
+        if (knownRate == rate)
+            if (auto existing = response.lock())
+                return existing;
+    auto made = makeImpulseResponse(rate);
+    known.emplace_back(rate, made);
+    return made;
+}
 } // namespace
 
 LayerReverbBus::LayerReverbBus()
@@ -69,38 +125,8 @@ void LayerReverbBus::reset() noexcept
 
 void LayerReverbBus::buildImpulseResponse()
 {
-    const int predelay = (int)(0.03 * rate);
-    const int tail = (int)(4.2 * rate);
-    const int fadeIn = (int)(0.004 * rate);
-    impulse.setSize(2, predelay + tail);
-    impulse.clear();
-
-    Lcg48 noise{5}; // one generator through both channels
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        juce::dsp::IIR::Filter<float> first, second;
-        first.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, 4200.0f);
-        second.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, 4200.0f);
-        first.reset();
-        second.reset();
-
-        float* out = impulse.getWritePointer(ch);
-        double energy = 0.0;
-        for (int j = 0; j < tail; ++j)
-        {
-            const double n = (2.0 * noise.nextDouble() - 1.0) * 1.732;
-            const double v = n * std::exp(-6.9 * j / rate / 4.2);
-            float y = second.processSample(first.processSample((float)v));
-            if (j < fadeIn)
-                y *= (float)(j / (0.004 * rate));
-            out[predelay + j] = y;
-            energy += (double)y * y;
-        }
-        impulse.applyGain(ch, 0, impulse.getNumSamples(),
-                          (float)(1.0 / std::sqrt(std::max(energy, 1.0e-12))));
-    }
-
-    convolution.prepare(impulse);
+    impulse = sharedImpulseResponse(rate);
+    convolution.prepare(*impulse);
 }
 
 void LayerReverbBus::setBlock(const ModeLayerConfig& config) noexcept

@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <memory>
 
 namespace quorvane
 {
@@ -28,11 +29,14 @@ public:
     void reset() noexcept;
 
     // Makes the convolution's impulse response and partitions the convolution for it before returning, so
-    // the first block already hears the reverb. Allocates: message thread only, while nothing renders.
+    // the first block already hears the reverb. The response depends on the rate alone: buses at one rate
+    // share it across the process, and it lives as long as any of them holds it. Allocates: message thread
+    // only, while nothing renders.
     void buildImpulseResponse();
-    int builtImpulseLength() const noexcept { return impulse.getNumSamples(); }
+    int builtImpulseLength() const noexcept { return impulse != nullptr ? impulse->getNumSamples() : 0; }
     int liveImpulseLength() const noexcept { return convolution.impulseLength(); }
-    const juce::AudioBuffer<float>& impulseResponse() const noexcept { return impulse; }
+    // Only after prepare.
+    const juce::AudioBuffer<float>& impulseResponse() const noexcept { return *impulse; }
 
     void setBlock(const ModeLayerConfig& config) noexcept;
 
@@ -72,7 +76,7 @@ private:
     int reverbIdle = idleCap;
     std::array<FdnReverb, 3> fdn;
     std::array<int, 3> fdnIdle{idleCap, idleCap, idleCap};
-    juce::AudioBuffer<float> impulse;
+    std::shared_ptr<const juce::AudioBuffer<float>> impulse;
     PartitionedConvolution convolution;
     int convolutionIdle = idleCap;
     bool convolutionRunning = false;

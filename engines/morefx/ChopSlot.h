@@ -42,9 +42,9 @@ public:
         if (mode == 2)
         {
             gain += (v - gain) * glide;
-            const double theta = ((gain - 0.5) * 2.0 * depth + 1.0) * pi / 4.0;
-            left *= (float)std::cos(theta) * sqrtTwo;
-            right *= (float)std::sin(theta) * sqrtTwo;
+            const double theta = ((gain - 0.5) * 2.0 * depth + 1.0) / 4.0; // in half turns, 0..1/2
+            left *= (float)sinOfPiTimes(0.5 - theta) * sqrtTwo;
+            right *= (float)sinOfPiTimes(theta) * sqrtTwo;
             return;
         }
         gain += ((1.0f - (1.0f - v) * depth) - gain) * glide;

@@ -37,9 +37,13 @@ public:
             return;
         const float drive = 14.0f * lv * lv + 1.0f;
         const float blend = std::min(1.6f * lv, 1.0f);
-        const float logDrive = std::log(drive);
-        left = shape(left, tone[0], drive, logDrive, blend);
-        right = shape(right, tone[1], drive, logDrive, blend);
+        if (drive != loggedDrive) // the same while the level holds still
+        {
+            loggedDrive = drive;
+            driveLog = std::log(drive);
+        }
+        left = shape(left, tone[0], drive, driveLog, blend);
+        right = shape(right, tone[1], drive, driveLog, blend);
     }
 
 private:
@@ -73,6 +77,7 @@ private:
     Biquad tone[2];
     double sampleRate = 44100.0;
     float designedToneHz = -1.0f;
+    float loggedDrive = 0.0f, driveLog = 0.0f; // drive is at least 1, so the first call takes the log
     int type = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "processor/dsp/Biquad.h"
 #include "processor/dsp/Lcg48.h"
+#include "processor/dsp/SineSeries.h"
 
 #include <algorithm>
 #include <cmath>

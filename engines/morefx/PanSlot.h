@@ -22,13 +22,13 @@ public:
     {
         if (lv <= silentLevel)
             return;
-        double m = std::sin(twoPi * fractionalPart(beatPos / periodBeats));
+        double m = sinOfTurns(fractionalPart(beatPos / periodBeats));
         if (square)
             m = std::tanh(6.0 * m);
         const auto tremolo = (float)(1.0 - (0.5 * m + 0.5) * 0.85 * lv);
-        const double theta = (0.9 * lv * m + 1.0) * pi / 4.0;
-        const auto panLeft = (float)std::cos(theta) * sqrtTwo;
-        const auto panRight = (float)std::sin(theta) * sqrtTwo;
+        const double theta = (0.9 * lv * m + 1.0) / 4.0; // in half turns, 0..1/2
+        const auto panLeft = (float)sinOfPiTimes(0.5 - theta) * sqrtTwo;
+        const auto panRight = (float)sinOfPiTimes(theta) * sqrtTwo;
         if (shape == 1)
         {
             left *= tremolo;

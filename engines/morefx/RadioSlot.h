@@ -51,7 +51,11 @@ public:
         if (lv <= silentLevel)
             return;
         const float u = 1.0f + 7.0f * drive * lv;
-        const float norm = 0.95f / std::tanh(0.6f * u);
+        if (u != normDrive) // the same while the level holds still
+        {
+            normDrive = u;
+            norm = 0.95f / std::tanh(0.6f * u);
+        }
         const float noiseLevel = 0.02f * std::min(20.0f * env, 1.0f);
         float* sides[2] = {&left, &right};
         for (int ch = 0; ch < 2; ++ch)
@@ -72,6 +76,7 @@ private:
     double sampleRate = 44100.0;
     int designedBand = -99;
     float drive = 0.3f;
+    float normDrive = 0.0f, norm = 0.0f; // u is at least 1, so the first call designs
     bool noisy = false;
 };
 

@@ -63,8 +63,8 @@ void ShimmerSlot::process(float* left, float* right, int n, juce::SmoothedValue<
         double phase2 = phase + 0.5;
         if (phase2 >= 1.0)
             phase2 -= 1.0;
-        const auto w1 = (float)std::sin(pi * phase);
-        const auto w2 = (float)std::sin(pi * phase2);
+        const auto w1 = (float)sinOfPiTimes(phase);
+        const auto w2 = (float)sinOfPiTimes(phase2);
         const float feedbackGain = 1.2f * mix * std::min(40.0f * env, 1.0f);
 
         float send[2];

@@ -34,7 +34,11 @@ public:
         armed = false;
         holdCounter = 0;
     }
-    void beginChunk(const MoreFxConfig& config) noexcept { drive = config.subDrive; }
+    void beginChunk(const MoreFxConfig& config) noexcept
+    {
+        drive = 1.0f + 2.5f * config.subDrive;
+        driveNorm = std::tanh(drive);
+    }
 
     void process(float& left, float& right, float mono, float lv) noexcept
     {
@@ -60,8 +64,7 @@ public:
             lowPass130b.process(lowPass130a.process(0.0f));
             return;
         }
-        const float d = 1.0f + 2.5f * drive;
-        const float u = std::tanh(bassEnv * sign * 1.4f * share * d) / std::tanh(d);
+        const float u = std::tanh(bassEnv * sign * 1.4f * share * drive) / driveNorm;
         const float y = lowPass130b.process(lowPass130a.process(u));
         left += 0.7f * lv * y;
         right += 0.7f * lv * y;
@@ -74,7 +77,8 @@ private:
     bool armed = false;
     int holdCounter = 0;
     int holdLength = 147;
-    float drive = 0.5f;
+    float drive = 2.25f; // 1 + 2.5 x the configured drive
+    float driveNorm = std::tanh(2.25f);
 };
 
 } // namespace quorvane::morefx

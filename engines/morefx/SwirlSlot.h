@@ -60,7 +60,7 @@ public:
         }
 
         const double phi = fractionalPart(beatPos / periodBeats);
-        const double shape = 0.5 - 0.5 * std::cos(twoPi * phi);
+        const double shape = 0.5 - 0.5 * cosOfTurns(phi);
         if (kind == 0)
         {
             const double f = std::min(0.45 * sampleRate, 250.0 * std::pow(12.0, shape));
@@ -95,8 +95,8 @@ public:
             for (int ch = 0; ch < 2; ++ch)
             {
                 const double p = phi + 0.25 * ch;
-                const double d1 = (0.006 * std::sin(twoPi * p) + 0.018) * sampleRate;
-                const double d2 = (0.005 * std::sin(twoPi * (p + 0.37)) + 0.026) * sampleRate;
+                const double d1 = (0.006 * sinOfTurns(p) + 0.018) * sampleRate;
+                const double d2 = (0.005 * sinOfTurns(p + 0.37) + 0.026) * sampleRate;
                 const float taps = readRing(chorus[ch], chorusMask, chorusWrite - d1) +
                                    readRing(chorus[ch], chorusMask, chorusWrite - d2);
                 float& x = *sides[ch];

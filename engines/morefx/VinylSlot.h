@@ -22,6 +22,8 @@ public:
         for (auto& f : rumbleCut)
             designBiquad(f, highPass, sampleRate, 35.0, 0.7, 0.0);
         crackleChance = (float)(25.0 / sampleRate);
+        wowStep = 0.55 / sampleRate;
+        driftStep = 0.09 / sampleRate;
         saturationNorm = 1.0f / std::tanh(1.3f);
         designedToneHz = -1.0f;
     }
@@ -54,10 +56,10 @@ public:
 
     void process(float& left, float& right, float monoMagnitude, float lv, Lcg48& random) noexcept
     {
-        wowPhase += 0.55 / sampleRate;
+        wowPhase += wowStep;
         if (wowPhase > 1.0)
             wowPhase -= 1.0;
-        driftPhase += 0.09 / sampleRate;
+        driftPhase += driftStep;
         if (driftPhase > 1.0)
             driftPhase -= 1.0;
         const float env = envelope.process(monoMagnitude);
@@ -88,8 +90,7 @@ public:
         const float hiss = (2.0f * random.next() - 1.0f) * 0.0025f * crackle;
 
         const double delay =
-            ((std::sin(twoPi * driftPhase) * 0.0012 + std::sin(twoPi * wowPhase) * 0.0022) * wow * lv +
-             0.006) *
+            ((sinOfTurns(driftPhase) * 0.0012 + sinOfTurns(wowPhase) * 0.0022) * wow * lv + 0.006) *
             sampleRate;
         const float noise = (hiss + click) * std::min(30.0f * env, 1.0f) * lv;
         float* sides[2] = {&left, &right};
@@ -107,6 +108,7 @@ private:
     int mask = 15;
     int writeIndex = 0;
     double wowPhase = 0.0, driftPhase = 0.0;
+    double wowStep = 0.0, driftStep = 0.0; // per sample, 0.55 and 0.09 Hz
     EnvelopeFollower envelope;
     int crackleCounter = 0;
     float crackleAmplitude = 0.0f;

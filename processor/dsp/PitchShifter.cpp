@@ -1,5 +1,7 @@
 #include "PitchShifter.h"
 
+#include "SineSeries.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,7 @@ double fractionalPart(double x) noexcept
 {
     return x - std::floor(x);
 }
+
 } // namespace
 
 void PitchShifter::prepare(double sampleRate)
@@ -68,6 +71,20 @@ void PitchShifter::process(juce::AudioBuffer<float>& buffer, int numSamples, int
         phase = fractionalPart(phase + increment);
         fade = semitones != 0 ? std::min(fade + fadeStep, 1.0f) : std::max(fade - fadeStep, 0.0f);
 
+        // The taps' positions and windows are the same for both channels.
+        int32_t index[numTaps];
+        float frac[numTaps], weight[numTaps];
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const double p = fractionalPart(phase + k / (double)numTaps);
+            const double position = writeIndex - (window * p + 1.0);
+            const double whole = std::floor(position);
+            index[k] = (int32_t)whole;
+            frac[k] = (float)(position - whole);
+            const double s = sinOfPiTimes(p);
+            weight[k] = (float)(s * s);
+        }
+
         for (int ch = 0; ch < channels; ++ch)
         {
             auto& ring = rings[(size_t)ch];
@@ -77,15 +94,10 @@ void PitchShifter::process(juce::AudioBuffer<float>& buffer, int numSamples, int
             float sum = 0.0f;
             for (int k = 0; k < numTaps; ++k)
             {
-                const double p = fractionalPart(phase + k / (double)numTaps);
-                const double position = writeIndex - (window * p + 1.0);
-                const double whole = std::floor(position);
-                const auto index = (int32_t)whole;
-                const auto f = (float)(position - whole);
+                const float f = frac[k];
                 const float value =
-                    f * ring[(size_t)((index + 1) & mask)] + (1.0f - f) * ring[(size_t)(index & mask)];
-                const double s = std::sin(juce::MathConstants<double>::pi * p);
-                sum += value * (float)(s * s);
+                    f * ring[(size_t)((index[k] + 1) & mask)] + (1.0f - f) * ring[(size_t)(index[k] & mask)];
+                sum += value * weight[k];
             }
             data[ch][i] = x + (tapSumScale * sum - x) * fade;
         }

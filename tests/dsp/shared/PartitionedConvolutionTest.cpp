@@ -323,6 +323,34 @@ TEST(PartitionedConvolution, SharedTransformsOutliveTheirFirstOwnerAndNeverMixRe
     EXPECT_LT(errorDb(b, directConvolution(dry, other)), -100.0);
 }
 
+// Reverb buses at one rate hold one response, which outlives the bus that made it; another rate gets its own.
+TEST(PartitionedConvolution, BusesAtOneRateShareTheirResponseBeyondItsFirstOwner)
+{
+    auto first = std::make_unique<LayerReverbBus>();
+    first->prepare(48000.0, 64);
+    const juce::AudioBuffer<float> made(first->impulseResponse());
+
+    LayerReverbBus second, other;
+    second.prepare(48000.0, 32);
+    other.prepare(44100.0, 64);
+    EXPECT_EQ(&second.impulseResponse(), &first->impulseResponse());
+    EXPECT_NE(&other.impulseResponse(), &second.impulseResponse());
+    EXPECT_EQ(other.builtImpulseLength(), 1323 + 185220);
+
+    first->prepare(44100.0, 64); // the first owner moves to the other rate, then goes
+    EXPECT_EQ(&first->impulseResponse(), &other.impulseResponse());
+    first.reset();
+
+    const auto& kept = second.impulseResponse();
+    ASSERT_EQ(kept.getNumSamples(), made.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < made.getNumSamples(); ++i)
+            ASSERT_EQ(kept.getSample(ch, i), made.getSample(ch, i)) << ch << " " << i;
+    LayerReverbBus later;
+    later.prepare(48000.0, 64);
+    EXPECT_EQ(&later.impulseResponse(), &kept);
+}
+
 TEST(PartitionedConvolution, ProcessNeverAllocates)
 {
     const auto response = decayingNoise(48000, 48000.0);
