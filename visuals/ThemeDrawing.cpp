@@ -1,5 +1,6 @@
 #include "ThemeDrawing.h"
 
+#include "KeptShape.h"
 #include "ThemePalette.h"
 
 #include <algorithm>
@@ -38,14 +39,15 @@ juce::Rectangle<float> insetHalf(juce::Rectangle<float> r) noexcept
 
 void drawGlowBox(juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize, bool on)
 {
+    // Large translucent boxes: their pixels go through the quicker fill.
     const auto accent = themeColour(0);
     g.setColour(accent.withAlpha(on ? 0.2f : 0.07f));
-    g.fillRoundedRectangle(bounds, cornerSize);
+    KeptShape::fillRoundedRectangle(g, bounds, cornerSize);
     g.setColour(accent.withAlpha(on ? 0.85f : 0.3f));
     const juce::Rectangle<float> edge{bounds.getX() + 0.75f, bounds.getY() + 0.75f,
                                       atLeastZero(bounds.getWidth() - 1.5f),
                                       atLeastZero(bounds.getHeight() - 1.5f)};
-    g.drawRoundedRectangle(edge, cornerSize, on ? 2.0f : 1.5f);
+    KeptShape::drawRoundedRectangle(g, edge, cornerSize, on ? 2.0f : 1.5f);
 }
 
 void drawDawBox(juce::Graphics& g, juce::Rectangle<float> bounds, bool raised)

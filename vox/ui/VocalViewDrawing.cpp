@@ -113,15 +113,7 @@ void drawPanelBox(juce::Graphics& g, juce::Rectangle<float> box, float cornerSiz
 {
     if (isVectorTheme())
     {
-        // drawGlowBox(g, box, cornerSize, false), filled the quicker way.
-        const auto accent = themeColour(0);
-        g.setColour(accent.withAlpha(0.07f));
-        fillRounded(g, box, cornerSize);
-        g.setColour(accent.withAlpha(0.3f));
-        strokeRounded(g,
-                      {box.getX() + 0.75f, box.getY() + 0.75f, std::max(0.0f, box.getWidth() - 1.5f),
-                       std::max(0.0f, box.getHeight() - 1.5f)},
-                      cornerSize, 1.5f);
+        drawGlowBox(g, box, cornerSize, false);
         return;
     }
     g.setColour(uiColour(uiPanel));

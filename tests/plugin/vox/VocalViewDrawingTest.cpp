@@ -27,18 +27,31 @@ juce::Image over(float scale, const std::function<void(juce::Graphics&)>& draw)
 }
 } // namespace
 
-// The page's boxes go through the quicker fill: a panel box, a rounded fill and a rounded outline draw the
-// pixels of the theme's glow box and of Graphics' own rounded rectangles.
+// The page's boxes go through the quicker fill: the glow box (off and on), a panel box, a rounded fill and a
+// rounded outline draw the pixels of Graphics' own rounded rectangles.
 TEST(VocalViewDrawingTest, BoxesDrawThePixelsOfTheGraphicsCallsTheyStandFor)
 {
     const juce::Rectangle<float> box(10.5f, 8.0f, 180.0f, 120.0f);
+    const auto plainly = [](const std::function<void(juce::Graphics&)>& draw)
+    {
+        return [draw](juce::Graphics& g)
+        {
+            KeptShape::fillAfreshForTesting(true);
+            draw(g);
+            KeptShape::fillAfreshForTesting(false);
+        };
+    };
     for (const float scale : {1.0f, 1.05f, 2.0f})
     {
         SCOPED_TRACE(scale);
         applyThemePalette(themeVector);
-        EXPECT_TRUE(
-            identicalPixels(over(scale, [&](juce::Graphics& g) { voxui::drawPanelBox(g, box, 16.0f); }),
-                            over(scale, [&](juce::Graphics& g) { drawGlowBox(g, box, 16.0f, false); })));
+        for (const bool on : {false, true})
+        {
+            const auto glow = [&](juce::Graphics& g) { drawGlowBox(g, box, 16.0f, on); };
+            EXPECT_TRUE(identicalPixels(over(scale, glow), over(scale, plainly(glow)))) << "on " << on;
+        }
+        const auto panel = [&](juce::Graphics& g) { voxui::drawPanelBox(g, box, 16.0f); };
+        EXPECT_TRUE(identicalPixels(over(scale, panel), over(scale, plainly(panel))));
         applyThemePalette(0);
         const auto colour = juce::Colour(0xff35d6b4).withAlpha(0.3f);
         EXPECT_TRUE(identicalPixels(over(scale,
