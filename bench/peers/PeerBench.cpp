@@ -156,6 +156,27 @@ Render makeProcessor(int mode, bool scrambled, int blockSize, bool allMoreFx = f
     return [processor, midi](juce::AudioBuffer<float>& buffer) { processor->processBlock(buffer, *midi); };
 }
 
+// VOCAL CHAIN with every stage on: pitch correction, both compressors and the de-esser, 16 bands, three
+// layers, the width effects, every echo, both reverbs and shimmer.
+Render makeVocalChain(int blockSize)
+{
+    auto processor = std::make_shared<quorvane::QuorvaneProcessor>();
+    processor->setRateAndBufferSizeDetails(rate, blockSize);
+    processor->prepareToPlay(rate, blockSize);
+    processor->setParameterValue("fxMode", 7);
+    processor->setParameterValue("intensity", 70);
+    processor->setVoxString(
+        "tune=1;speed=10;human=0.5;key=-1;auto=1;wob=5:20:0.1;hpf=90;c1=-20:3:10:120:3;c2=4;drive=2;gritmix="
+        "0.4;"
+        "exc=0.6;eq=0:80:0,1:150:2,1:250:-2,1:400:1,1:600:-1,1:800:2,1:1000:-2,1:1500:1,1:2000:2,1:3000:-1,"
+        "1:4000:2,1:5000:1,1:6500:-2,1:8000:2,1:10000:1,2:12000:3;lp2=16000;hp2=60;grit=0.5;"
+        "layers=12:0.3,-12:0.3,7:0.2;double=0.4;flange=0.2;micro=0.3;chorus=0.3;thick=0.3;"
+        "slaps=25:0.3:0,60:0.12:1;e16=0.3:0.2;pp=0.5:0.4:0.3:0.5;tape=190:0.3:0.2;room=1.2:0.3;"
+        "plate=2.5:0.3:300:6000;shimmer=0.3");
+    auto midi = std::make_shared<juce::MidiBuffer>();
+    return [processor, midi](juce::AudioBuffer<float>& buffer) { processor->processBlock(buffer, *midi); };
+}
+
 // The rack alone: 24 CLEAN bands of the common kinds, six of them dynamic; or only its compressor, tape
 // and drift. Phase mode: 0 ZERO LATENCY, 1 NATURAL, 2 LINEAR MEDIUM, 3 LINEAR MAX.
 mix::RackSettings rackSettings(int phase, bool eqOn)
@@ -271,10 +292,15 @@ const juce::String dragonflyRoom = "urn:dragonfly:room";
 const juce::String lspEqualiser = "http://lsp-plug.in/plugins/lv2/para_equalizer_x32_stereo";
 const juce::String lspCompressor = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
 
-std::vector<PeerSetting> equaliserSettings(bool fir)
+const juce::String lspEqualiser16 = "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo";
+const juce::String lspDelay = "http://lsp-plug.in/plugins/lv2/art_delay_stereo";
+const juce::String x42PitchCorrection = "http://gareus.org/oss/lv2/fat1";
+const juce::String dragonflyPlate = "urn:dragonfly:plate";
+
+std::vector<PeerSetting> equaliserSettings(bool fir, int bands = 24)
 {
     std::vector<PeerSetting> s{{"mode", fir ? "FIR" : "IIR"}};
-    for (int b = 0; b < 24; ++b)
+    for (int b = 0; b < bands; ++b)
     {
         const juce::String n(b);
         s.push_back({"ft_" + n, b % 6 == 0 ? "Lo-shelf" : (b % 6 == 5 ? "Hi-shelf" : "Bell")});
@@ -285,15 +311,35 @@ std::vector<PeerSetting> equaliserSettings(bool fir)
     return s;
 }
 
+// One LV2 plug-in of the peer side; a row's peer is a chain of them, run in order on the block.
+struct PeerStage
+{
+    juce::String uri;
+    std::vector<PeerSetting> settings;
+};
+
 struct Row
 {
     std::string name;
     double target;
     int blockSize;
     std::function<Render()> makeOurs;
-    juce::String peer;
-    std::vector<PeerSetting> peerSettings;
+    std::vector<PeerStage> peer;
 };
+
+// The chain doing the vocal chain's work: pitch correction, three compressors, a 16-band equaliser, a
+// delay and two reverbs.
+std::vector<PeerStage> vocalPeerChain()
+{
+    return {{x42PitchCorrection, {}},
+            {lspCompressor, {}},
+            {lspCompressor, {}},
+            {lspCompressor, {}},
+            {lspEqualiser16, equaliserSettings(false, 16)},
+            {lspDelay, {}},
+            {dragonflyRoom, {{"decay", "0.5"}}},
+            {dragonflyPlate, {}}};
+}
 
 std::vector<Row> allRows()
 {
@@ -302,22 +348,43 @@ std::vector<Row> allRows()
     for (const int block : {128, 32})
         for (int mode = 0; mode <= moreFxMode; ++mode)
             rows.push_back({std::string(modeNames[mode]) + " scrambled " + std::to_string(block),
-                            block == 32 ? 1.5 : (mode == moreFxMode ? 0.8 : 1.2), block,
-                            [=] { return makeProcessor(mode, true, block); }, dragonflyRoom, room});
+                            block == 32 ? 1.5 : (mode == moreFxMode ? 0.8 : 1.2),
+                            block,
+                            [=] { return makeProcessor(mode, true, block); },
+                            {{dragonflyRoom, room}}});
     for (const int block : {128, 32})
-        rows.push_back({"MORE FX all 19 at 80 " + std::to_string(block), block == 32 ? 1.5 : 0.8, block,
-                        [=] { return makeProcessor(moreFxMode, true, block, true); }, dragonflyRoom, room});
+        rows.push_back({"MORE FX all 19 at 80 " + std::to_string(block),
+                        block == 32 ? 1.5 : 0.8,
+                        block,
+                        [=] { return makeProcessor(moreFxMode, true, block, true); },
+                        {{dragonflyRoom, room}}});
     for (int mode = 0; mode <= moreFxMode; ++mode)
-        rows.push_back({std::string(modeNames[mode]) + " solved 128", 0.4, 128,
-                        [=] { return makeProcessor(mode, false, 128); }, dragonflyRoom, room});
+        rows.push_back({std::string(modeNames[mode]) + " solved 128",
+                        0.4,
+                        128,
+                        [=] { return makeProcessor(mode, false, 128); },
+                        {{dragonflyRoom, room}}});
     const char* const phaseNames[] = {"ZERO LATENCY", "NATURAL", "LINEAR MEDIUM", "LINEAR MAX"};
     for (int phase = 0; phase < 4; ++phase)
-        rows.push_back({std::string("rack eq ") + phaseNames[phase] + " 128", 1.5, 128,
-                        [=] { return makeRack(phase, true, 128); }, lspEqualiser,
-                        equaliserSettings(phase >= 2)});
-    rows.push_back(
-        {"rack comp+tape+drift 128", 1.5, 128, [] { return makeRack(0, false, 128); }, lspCompressor, {}});
+        rows.push_back({std::string("rack eq ") + phaseNames[phase] + " 128",
+                        1.5,
+                        128,
+                        [=] { return makeRack(phase, true, 128); },
+                        {{lspEqualiser, equaliserSettings(phase >= 2)}}});
+    rows.push_back({"rack comp+tape+drift 128",
+                    1.5,
+                    128,
+                    [] { return makeRack(0, false, 128); },
+                    {{lspCompressor, {}}}});
+    for (const int block : {32, 128})
+        rows.push_back({"vocal chain every stage " + std::to_string(block), 1.0, block,
+                        [=] { return makeVocalChain(block); }, vocalPeerChain()});
     return rows;
+}
+
+juce::String peerName(const std::vector<PeerStage>& chain)
+{
+    return chain.size() == 1 ? chain[0].uri : juce::String((int)chain.size()) + " LV2 plug-ins in a chain";
 }
 
 double median(std::vector<double> v)
@@ -329,9 +396,16 @@ double median(std::vector<double> v)
 void runRow(Peers& peers, const Row& row, int runs, double seconds)
 {
     auto ours = row.makeOurs();
-    auto peer = peers.create(row.peer, row.peerSettings, row.blockSize);
-    juce::AudioBuffer<float> input(2, row.blockSize), a(2, row.blockSize), b(2, row.blockSize);
     juce::MidiBuffer midi;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> chain;
+    for (const auto& stage : row.peer)
+        chain.push_back(peers.create(stage.uri, stage.settings, row.blockSize));
+    const auto peer = [&](juce::AudioBuffer<float>& buffer)
+    {
+        for (auto& plugin : chain)
+            plugin->processBlock(buffer, midi);
+    };
+    juce::AudioBuffer<float> input(2, row.blockSize), a(2, row.blockSize), b(2, row.blockSize);
     LoudInput source;
     for (int warm = 0; warm < (int)(2.0 * rate) / row.blockSize; ++warm) // commands applied, stages faded in
     {
@@ -339,7 +413,7 @@ void runRow(Peers& peers, const Row& row, int runs, double seconds)
         a.makeCopyOf(input, true);
         b.makeCopyOf(input, true);
         ours(a);
-        peer->processBlock(b, midi);
+        peer(b);
     }
     std::vector<double> ratios, oursLoad, peerLoad;
     const int blocks = (int)(seconds * rate) / row.blockSize;
@@ -357,10 +431,10 @@ void runRow(Peers& peers, const Row& row, int runs, double seconds)
             if (oursFirst)
                 ours(a);
             else
-                peer->processBlock(b, midi);
+                peer(b);
             const double t1 = threadSeconds();
             if (oursFirst)
-                peer->processBlock(b, midi);
+                peer(b);
             else
                 ours(a);
             const double t2 = threadSeconds();
@@ -375,7 +449,7 @@ void runRow(Peers& peers, const Row& row, int runs, double seconds)
     const double ratio = median(ratios);
     std::printf("%-34s %7.2f  %6.2f  %-4s %8.2f %8.2f   %s\n", row.name.c_str(), ratio, row.target,
                 ratio <= row.target ? "met" : "MISS", median(oursLoad), median(peerLoad),
-                row.peer.toRawUTF8());
+                peerName(row.peer).toRawUTF8());
     std::fflush(stdout);
 }
 
