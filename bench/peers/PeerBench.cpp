@@ -5,6 +5,7 @@
 //   qv_peer_bench [--runs N] [--seconds S] [--no-memory] [WORD ...]
 //
 // With WORDs, only the rows whose name contains one of them run ("rack", "solved", "STUDIO scrambled 128").
+#include "bench/VocalChainEveryStage.h"
 #include "mix/dsp/MixRack.h"
 #include "mix/dsp/RackTables.h"
 #include "processor/QuorvaneProcessor.h"
@@ -156,8 +157,7 @@ Render makeProcessor(int mode, bool scrambled, int blockSize, bool allMoreFx = f
     return [processor, midi](juce::AudioBuffer<float>& buffer) { processor->processBlock(buffer, *midi); };
 }
 
-// VOCAL CHAIN with every stage on: pitch correction, both compressors and the de-esser, 16 bands, three
-// layers, the width effects, every echo, both reverbs and shimmer.
+// VOCAL CHAIN with every stage on.
 Render makeVocalChain(int blockSize)
 {
     auto processor = std::make_shared<quorvane::QuorvaneProcessor>();
@@ -165,14 +165,7 @@ Render makeVocalChain(int blockSize)
     processor->prepareToPlay(rate, blockSize);
     processor->setParameterValue("fxMode", 7);
     processor->setParameterValue("intensity", 70);
-    processor->setVoxString(
-        "tune=1;speed=10;human=0.5;key=-1;auto=1;wob=5:20:0.1;hpf=90;c1=-20:3:10:120:3;c2=4;drive=2;gritmix="
-        "0.4;"
-        "exc=0.6;eq=0:80:0,1:150:2,1:250:-2,1:400:1,1:600:-1,1:800:2,1:1000:-2,1:1500:1,1:2000:2,1:3000:-1,"
-        "1:4000:2,1:5000:1,1:6500:-2,1:8000:2,1:10000:1,2:12000:3;lp2=16000;hp2=60;grit=0.5;"
-        "layers=12:0.3,-12:0.3,7:0.2;double=0.4;flange=0.2;micro=0.3;chorus=0.3;thick=0.3;"
-        "slaps=25:0.3:0,60:0.12:1;e16=0.3:0.2;pp=0.5:0.4:0.3:0.5;tape=190:0.3:0.2;room=1.2:0.3;"
-        "plate=2.5:0.3:300:6000;shimmer=0.3");
+    processor->setVoxString(quorvane::bench::vocalChainEveryStage);
     auto midi = std::make_shared<juce::MidiBuffer>();
     return [processor, midi](juce::AudioBuffer<float>& buffer) { processor->processBlock(buffer, *midi); };
 }
