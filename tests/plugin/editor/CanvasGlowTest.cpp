@@ -74,6 +74,8 @@ TEST_F(EditorTest, CanvasGlowPictureHasThePixelsOfTheGlowDrawnAfresh)
 TEST_F(EditorTest, AnOpaqueCanvasLeavesTheEditorsFillOutWithTheSamePixels)
 {
     auto& editor = open();
+    // RETRO's time stamp shows the seconds: a second turning between two paints is not a difference.
+    editor.cubeView.wallClock = [] { return juce::Time(2024, 2, 5, 9, 5, 33, 0, true).toMilliseconds(); };
     const float scale = 1.05f;
     const auto whole = [&]
     {
