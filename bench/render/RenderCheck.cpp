@@ -1,5 +1,6 @@
 // Renders every built-in preset and, in every mode, a deep scramble (once as is, once with the effects
-// switched off and on again mid-render) and writes or compares the output.
+// switched off and on again mid-render) and the vocal chain with every stage on, and writes or compares
+// the output.
 //
 //   qv_render_check write DIR     records the renders into DIR
 //   qv_render_check compare DIR [--exact]
@@ -8,6 +9,7 @@
 //                                 --exact, when any render changed at all)
 //
 // A cheaper form of a formula may change the last bits; it must not change the sound.
+#include "bench/VocalChainEveryStage.h"
 #include "presets/builtin/BuiltinPresets.h"
 #include "processor/FxModes.h"
 #include "processor/QuorvaneProcessor.h"
@@ -130,6 +132,11 @@ std::vector<Case> allCases()
         };
         cases.push_back(switched);
     }
+    PresetData everyStage;
+    everyStage.fxMode = vocalChainMode;
+    everyStage.intensity = 70.0f;
+    everyStage.vox = bench::vocalChainEveryStage;
+    cases.push_back({"vocal chain every stage", everyStage, 3.0});
     return cases;
 }
 
