@@ -16,6 +16,14 @@ bool nearEdge(double phase) noexcept
 {
     return phase < 0.03 || phase > 0.97;
 }
+
+// fmod(x, 1) without the library call where x lies in [0, 2), as the phases here do: there x - 1 is exact.
+double fractionOf(double x) noexcept
+{
+    if (x >= 0.0 && x < 2.0)
+        return x >= 1.0 ? x - 1.0 : x;
+    return std::fmod(x, 1.0);
+}
 } // namespace
 
 void PitchShiftLine::prepare(double sampleRate, double windowMs)
@@ -47,7 +55,7 @@ float PitchShiftLine::process(float x) noexcept
         std::abs(targetWindow - window) > 0.5)
     {
         const double a = phase;
-        const double b = std::fmod(phase + 0.5, 1.0);
+        const double b = fractionOf(phase + 0.5);
         bool switchedAtB = false;
         if (nearEdge(b) && armB)
         {
@@ -58,7 +66,7 @@ float PitchShiftLine::process(float x) noexcept
         }
         else if (nearEdge(a) && armA)
         {
-            phase = std::fmod(std::min(0.999, window * b / targetWindow) + 0.5, 1.0);
+            phase = fractionOf(std::min(0.999, window * b / targetWindow) + 0.5);
             window = targetWindow;
             armA = false;
         }
@@ -70,7 +78,7 @@ float PitchShiftLine::process(float x) noexcept
 
     phase += (1.0 - (double)ratio) / window;
     phase -= std::floor(phase);
-    const double b = std::fmod(phase + 0.5, 1.0);
+    const double b = fractionOf(phase + 0.5);
 
     const float tapA = DelayLine::readRing(ring.data(), mask, writeIndex, window * phase + 1.0);
     const float tapB = DelayLine::readRing(ring.data(), mask, writeIndex, window * b + 1.0);

@@ -99,8 +99,9 @@ void VoxEngine::ensureScratch(int numSamples)
 {
     if ((int)roomSend.size() >= numSamples)
         return;
-    for (auto* buffer : {&roomSend, &plateSend, &reverbLeft, &reverbRight})
+    for (auto* buffer : {&roomSend, &plateSend, &reverbLeft, &reverbRight, &voice})
         buffer->assign((size_t)numSamples, 0.0f);
+    syncPeriods.assign((size_t)numSamples / 64 + 2, 0.0);
 }
 
 void VoxEngine::rebuild() noexcept
@@ -204,46 +205,85 @@ void VoxEngine::rebuild() noexcept
     roomGain = plateGain = 1.6f;
 }
 
-float VoxEngine::dynamicsAndTone(float x, float& reduction) noexcept
+void VoxEngine::tunePiece(float* x, int numSamples, int callOffset, bool syncLayers) noexcept
+{
+    int syncCount = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if ((callOffset + i) % 64 == 0 && syncLayers)
+            syncPeriods[(size_t)syncCount++] =
+                tuner.period.load(std::memory_order_relaxed) / std::max(tuner.currentRatio, 0.25f);
+        x[i] = tuner.process(x[i]);
+    }
+}
+
+float VoxEngine::dynamicsAndTone(float* x, int n) noexcept
 {
     const auto& p = params;
-    x = hpfA.process(hpfB.process(x));
+    for (int i = 0; i < n; ++i)
+        x[i] = hpfA.process(hpfB.process(x[i]));
 
-    x = comp1.process(x);
-    x = comp2.process(x);
-    reduction = comp1.gainDb + comp2.gainDb;
+    float blockReduction = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        x[i] = comp2.process(comp1.process(x[i]));
+        blockReduction = std::min(blockReduction, comp1.gainDb + comp2.gainDb);
+    }
 
     if (p.drive > minDrive)
-        x = p.gritmix * std::tanh(p.drive * x) / std::tanh(p.drive) + (1.0f - p.gritmix) * x;
+    {
+        const float norm = std::tanh(p.drive);
+        for (int i = 0; i < n; ++i)
+            x[i] = p.gritmix * std::tanh(p.drive * x[i]) / norm + (1.0f - p.gritmix) * x[i];
+    }
 
-    x = deEss1.process(x);
+    for (int i = 0; i < n; ++i)
+        x[i] = deEss1.process(x[i]);
 
-    float e = exciterHighPass.process(x);
-    e = std::tanh(12.0f * e);
-    e = airA.process(airB.process(e));
-    x = x + p.exc * e * 0.06f;
+    for (int i = 0; i < n; ++i)
+    {
+        float e = exciterHighPass.process(x[i]);
+        e = std::tanh(12.0f * e);
+        e = airA.process(airB.process(e));
+        x[i] = x[i] + p.exc * e * 0.06f;
+    }
 
     for (int b = 0; b < eqCount; ++b)
-        x = eqBands[(size_t)b].process(x);
+    {
+        auto& band = eqBands[(size_t)b];
+        for (int i = 0; i < n; ++i)
+            x[i] = band.process(x[i]);
+    }
 
-    x = deEss2.process(x);
+    for (int i = 0; i < n; ++i)
+        x[i] = deEss2.process(x[i]);
 
     if (p.lp2 > 0.0f)
-        x = lp2A.process(lp2B.process(x));
+        for (int i = 0; i < n; ++i)
+            x[i] = lp2A.process(lp2B.process(x[i]));
     if (p.hp2 > 0.0f)
-        x = hp2Filter.process(x);
+        for (int i = 0; i < n; ++i)
+            x[i] = hp2Filter.process(x[i]);
 
     if (p.grit > minDrive)
-        x = 0.5f * std::tanh(p.grit * x) / std::tanh(p.grit) + 0.5f * x;
-
-    levelPower = levelPower + (x * x - levelPower) * levelPowerCoef;
-    const float level = 10.0f * std::log10(levelPower + 1e-12f);
-    if (level > -45.0f)
     {
-        const float d = std::clamp(levelTarget - level, -18.0f, 12.0f);
-        levelGainDb = levelGainDb + (d - levelGainDb) * (levelGainDb > d ? levelFallCoef : levelRiseCoef);
+        const float norm = std::tanh(p.grit);
+        for (int i = 0; i < n; ++i)
+            x[i] = 0.5f * std::tanh(p.grit * x[i]) / norm + 0.5f * x[i];
     }
-    return x * std::pow(10.0f, levelGainDb / 20.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        levelPower = levelPower + (x[i] * x[i] - levelPower) * levelPowerCoef;
+        const float level = 10.0f * std::log10(levelPower + 1e-12f);
+        if (level > -45.0f)
+        {
+            const float d = std::clamp(levelTarget - level, -18.0f, 12.0f);
+            levelGainDb = levelGainDb + (d - levelGainDb) * (levelGainDb > d ? levelFallCoef : levelRiseCoef);
+        }
+        x[i] = x[i] * std::pow(10.0f, levelGainDb / 20.0f);
+    }
+    return blockReduction;
 }
 
 void VoxEngine::process(const float* input, float* outLeft, float* outRight, int numSamples, double bpm,
@@ -284,16 +324,19 @@ void VoxEngine::processPiece(const float* input, float* outLeft, float* outRight
     const int numLayers = std::min((int)p.layers.size(), maxLayers);
     const int numSlaps = std::min((int)p.slaps.size(), maxSlaps);
     const bool roomOn = p.room[1] > 0.0f, plateOn = p.plate[1] > 0.0f;
-    float blockReduction = 0.0f;
 
+    float* const voiced = voice.data();
+    std::copy_n(input, numSamples, voiced);
+    if (p.tune)
+        tunePiece(voiced, numSamples, callOffset, newEngine);
+    float blockReduction = dynamicsAndTone(voiced, numSamples);
+
+    int syncCount = 0;
     for (int i = 0; i < numSamples; ++i)
     {
-        float v = input[i];
-
         if ((callOffset + i) % 64 == 0 && newEngine && p.tune)
         {
-            const double P =
-                tuner.period.load(std::memory_order_relaxed) / std::max(tuner.currentRatio, 0.25f);
+            const double P = syncPeriods[(size_t)syncCount++];
             if (P > 0.0)
             {
                 for (auto& shift : layerShift)
@@ -302,14 +345,8 @@ void VoxEngine::processPiece(const float* input, float* outLeft, float* outRight
             }
         }
 
-        if (p.tune)
-            v = tuner.process(v);
-
-        float reduction = 0.0f;
-        const float u = dynamicsAndTone(v, reduction);
-        blockReduction = std::min(blockReduction, reduction);
-
-        v = u;
+        const float u = voiced[i];
+        float v = u;
         for (int k = 0; k < numLayers; ++k)
         {
             const auto& layer = p.layers[(size_t)k];
