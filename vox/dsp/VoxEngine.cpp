@@ -99,7 +99,7 @@ void VoxEngine::ensureScratch(int numSamples)
 {
     if ((int)roomSend.size() >= numSamples)
         return;
-    for (auto* buffer : {&roomSend, &plateSend, &reverbLeft, &reverbRight, &voice})
+    for (auto* buffer : {&roomSend, &plateSend, &reverbLeft, &reverbRight, &voice, &side})
         buffer->assign((size_t)numSamples, 0.0f);
     syncPeriods.assign((size_t)numSamples / 64 + 2, 0.0);
 }
@@ -220,8 +220,8 @@ void VoxEngine::tunePiece(float* x, int numSamples, int callOffset, bool syncLay
 float VoxEngine::dynamicsAndTone(float* x, int n) noexcept
 {
     const auto& p = params;
-    for (int i = 0; i < n; ++i)
-        x[i] = hpfA.process(hpfB.process(x[i]));
+    float* const y = side.data();
+    processPair(hpfB, hpfA, x, n);
 
     float blockReduction = 0.0f;
     for (int i = 0; i < n; ++i)
@@ -237,30 +237,20 @@ float VoxEngine::dynamicsAndTone(float* x, int n) noexcept
             x[i] = p.gritmix * std::tanh(p.drive * x[i]) / norm + (1.0f - p.gritmix) * x[i];
     }
 
-    for (int i = 0; i < n; ++i)
-        x[i] = deEss1.process(x[i]);
+    deEss1.process(x, y, n);
 
     for (int i = 0; i < n; ++i)
-    {
-        float e = exciterHighPass.process(x[i]);
-        e = std::tanh(12.0f * e);
-        e = airA.process(airB.process(e));
-        x[i] = x[i] + p.exc * e * 0.06f;
-    }
-
-    for (int b = 0; b < eqCount; ++b)
-    {
-        auto& band = eqBands[(size_t)b];
-        for (int i = 0; i < n; ++i)
-            x[i] = band.process(x[i]);
-    }
-
+        y[i] = std::tanh(12.0f * exciterHighPass.process(x[i]));
+    processPair(airB, airA, y, n);
     for (int i = 0; i < n; ++i)
-        x[i] = deEss2.process(x[i]);
+        x[i] = x[i] + p.exc * y[i] * 0.06f;
+
+    processCascade(eqBands.data(), eqCount, x, n);
+
+    deEss2.process(x, y, n);
 
     if (p.lp2 > 0.0f)
-        for (int i = 0; i < n; ++i)
-            x[i] = lp2A.process(lp2B.process(x[i]));
+        processPair(lp2B, lp2A, x, n);
     if (p.hp2 > 0.0f)
         for (int i = 0; i < n; ++i)
             x[i] = hp2Filter.process(x[i]);

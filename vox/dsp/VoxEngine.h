@@ -67,7 +67,7 @@ private:
     // After a non-finite sample: every line, filter state, envelope and tail back to silence.
     void clearState() noexcept;
 
-    std::vector<float> roomSend, plateSend, reverbLeft, reverbRight, voice;
+    std::vector<float> roomSend, plateSend, reverbLeft, reverbRight, voice, side;
     // The layer lines' window periods taken at every 64th sample of a piece, as the tuner stood then.
     std::vector<double> syncPeriods;
     Biquad hpfA, hpfB;
