@@ -99,7 +99,7 @@ void VoxEngine::ensureScratch(int numSamples)
 {
     if ((int)roomSend.size() >= numSamples)
         return;
-    for (auto* buffer : {&roomSend, &plateSend, &reverbLeft, &reverbRight, &voice, &side})
+    for (auto* buffer : {&roomSend, &plateSend, &reverbLeft, &reverbRight, &voice, &side, &withLayers})
         buffer->assign((size_t)numSamples, 0.0f);
     syncPeriods.assign((size_t)numSamples / 64 + 2, 0.0);
 }
@@ -205,7 +205,7 @@ void VoxEngine::rebuild() noexcept
     roomGain = plateGain = 1.6f;
 }
 
-void VoxEngine::tunePiece(float* x, int numSamples, int callOffset, bool syncLayers) noexcept
+int VoxEngine::tunePiece(float* x, int numSamples, int callOffset, bool syncLayers) noexcept
 {
     int syncCount = 0;
     for (int i = 0; i < numSamples; ++i)
@@ -215,6 +215,7 @@ void VoxEngine::tunePiece(float* x, int numSamples, int callOffset, bool syncLay
                 tuner.period.load(std::memory_order_relaxed) / std::max(tuner.currentRatio, 0.25f);
         x[i] = tuner.process(x[i]);
     }
+    return syncCount;
 }
 
 float VoxEngine::dynamicsAndTone(float* x, int n) noexcept
@@ -317,35 +318,79 @@ void VoxEngine::processPiece(const float* input, float* outLeft, float* outRight
 
     float* const voiced = voice.data();
     std::copy_n(input, numSamples, voiced);
-    if (p.tune)
-        tunePiece(voiced, numSamples, callOffset, newEngine);
+    const int syncCount = p.tune ? tunePiece(voiced, numSamples, callOffset, newEngine) : 0;
     float blockReduction = dynamicsAndTone(voiced, numSamples);
 
-    int syncCount = 0;
+    // The window periods the tuner gave at this piece's every 64th sample; a line takes each one, in
+    // order, just before the sample it was taken at.
+    const bool syncLayers = newEngine && p.tune;
+    const auto takeWindows = [&](PitchShiftLine& line)
+    {
+        for (int s = 0; s < syncCount; ++s)
+            if (const double P = syncPeriods[(size_t)s]; P > 0.0)
+                line.targetWindow = syncedWindow(line.baseWindow, P);
+    };
+    // Runs run(i) for every sample, handing the line each window just before the sample it was taken at.
+    const auto withWindows = [&](PitchShiftLine& line, auto&& run)
+    {
+        int s = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (syncLayers && (callOffset + i) % 64 == 0)
+                if (const double P = syncPeriods[(size_t)s++]; P > 0.0)
+                    line.targetWindow = syncedWindow(line.baseWindow, P);
+            run(i);
+        }
+    };
+
+    float* const layered = withLayers.data();
+    std::copy_n(voiced, numSamples, layered);
+    for (int k = 0; k < maxLayers; ++k)
+    {
+        auto& shift = layerShift[(size_t)k];
+        if (k >= numLayers)
+        {
+            takeWindows(shift);
+            continue;
+        }
+        const auto& layer = p.layers[(size_t)k];
+        auto& highPass = layerHighPass[(size_t)k];
+        auto& lowPass = layerLowPass[(size_t)k];
+        withWindows(shift,
+                    [&](int i)
+                    {
+                        float y = shift.process(voiced[i]);
+                        if (layer.pitch > 0.0f)
+                            y = highPass.process(y);
+                        y = lowPass.process(y);
+                        layered[i] += layer.level * y;
+                    });
+    }
+
+    if (plateOn && p.shimmer > 0.0f)
+        withWindows(shimmerShift,
+                    [&](int i)
+                    {
+                        const float v = layered[i];
+                        float send = plateTone.process(plateLowCut.process(v));
+                        send +=
+                            p.shimmer * shimmerTone.process(shimmerLowCut.process(shimmerShift.process(v)));
+                        lines[plateDelay].write(send);
+                        plateSend[(size_t)i] = lines[plateDelay].read(0.015 * fs);
+                    });
+    else
+    {
+        takeWindows(shimmerShift);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            lines[plateDelay].write(plateOn ? plateTone.process(plateLowCut.process(layered[i])) : 0.0f);
+            plateSend[(size_t)i] = lines[plateDelay].read(0.015 * fs);
+        }
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        if ((callOffset + i) % 64 == 0 && newEngine && p.tune)
-        {
-            const double P = syncPeriods[(size_t)syncCount++];
-            if (P > 0.0)
-            {
-                for (auto& shift : layerShift)
-                    shift.targetWindow = syncedWindow(shift.baseWindow, P);
-                shimmerShift.targetWindow = syncedWindow(shimmerShift.baseWindow, P);
-            }
-        }
-
-        const float u = voiced[i];
-        float v = u;
-        for (int k = 0; k < numLayers; ++k)
-        {
-            const auto& layer = p.layers[(size_t)k];
-            float y = layerShift[(size_t)k].process(u);
-            if (layer.pitch > 0.0f)
-                y = layerHighPass[(size_t)k].process(y);
-            y = layerLowPass[(size_t)k].process(y);
-            v += layer.level * y;
-        }
+        const float v = layered[i];
 
         lines[widthSource].write(v);
         lines[slapSource].write(v);
@@ -436,15 +481,6 @@ void VoxEngine::processPiece(const float* input, float* outLeft, float* outRight
         }
 
         roomSend[(size_t)i] = roomOn ? v : 0.0f;
-        float send = 0.0f;
-        if (plateOn)
-        {
-            send = plateTone.process(plateLowCut.process(v));
-            if (p.shimmer > 0.0f)
-                send += p.shimmer * shimmerTone.process(shimmerLowCut.process(shimmerShift.process(v)));
-        }
-        lines[plateDelay].write(send);
-        plateSend[(size_t)i] = lines[plateDelay].read(0.015 * fs);
 
         outLeft[i] = left;
         outRight[i] = right;

@@ -60,14 +60,14 @@ private:
                       double bpm, float h) noexcept;
     // Tuning, then the dynamics and tone stages, each over the whole piece in place: every stage's state
     // depends only on its own input, so stage by stage gives what sample by sample gives. Tuning notes
-    // the layer lines' window periods as the tuner stood at every 64th sample.
-    void tunePiece(float* x, int numSamples, int callOffset, bool syncLayers) noexcept;
+    // the layer lines' window periods as the tuner stood at every 64th sample, and returns their count.
+    int tunePiece(float* x, int numSamples, int callOffset, bool syncLayers) noexcept;
     // Returns the piece's deepest gain reduction.
     float dynamicsAndTone(float* x, int numSamples) noexcept;
     // After a non-finite sample: every line, filter state, envelope and tail back to silence.
     void clearState() noexcept;
 
-    std::vector<float> roomSend, plateSend, reverbLeft, reverbRight, voice, side;
+    std::vector<float> roomSend, plateSend, reverbLeft, reverbRight, voice, side, withLayers;
     // The layer lines' window periods taken at every 64th sample of a piece, as the tuner stood then.
     std::vector<double> syncPeriods;
     Biquad hpfA, hpfB;
