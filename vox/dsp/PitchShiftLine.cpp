@@ -1,6 +1,7 @@
 #include "PitchShiftLine.h"
 
 #include "DelayLine.h"
+#include "processor/dsp/SineSeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,6 @@ namespace quorvane::vox
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
 
 bool nearEdge(double phase) noexcept
 {
@@ -82,7 +82,7 @@ float PitchShiftLine::process(float x) noexcept
 
     const float tapA = DelayLine::readRing(ring.data(), mask, writeIndex, window * phase + 1.0);
     const float tapB = DelayLine::readRing(ring.data(), mask, writeIndex, window * b + 1.0);
-    const double ga = std::sin(pi * phase), gb = std::sin(pi * b);
+    const double ga = sinOfPiTimes(phase), gb = sinOfPiTimes(b);
     return (float)(tapA * ga * ga + tapB * gb * gb);
 }
 

@@ -1,5 +1,7 @@
 #include "VoxEngine.h"
 
+#include "processor/dsp/SineSeries.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ float softClip(float y) noexcept
     if (a < 0.7f)
         return y;
     // The curve's limit is held just below 0.98, which float rounding would otherwise reach.
-    return std::copysign(0.7f + 0.28f * std::min(std::tanh((a - 0.7f) / 0.28f), 0.99999f), y);
+    return std::copysign(0.7f + 0.28f * std::min(rationalTanh((a - 0.7f) / 0.28f), 0.99999f), y);
 }
 
 double syncedWindow(double base, double period) noexcept
@@ -233,15 +235,15 @@ float VoxEngine::dynamicsAndTone(float* x, int n) noexcept
 
     if (p.drive > minDrive)
     {
-        const float norm = std::tanh(p.drive);
+        const float norm = rationalTanh(p.drive);
         for (int i = 0; i < n; ++i)
-            x[i] = p.gritmix * std::tanh(p.drive * x[i]) / norm + (1.0f - p.gritmix) * x[i];
+            x[i] = p.gritmix * rationalTanh(p.drive * x[i]) / norm + (1.0f - p.gritmix) * x[i];
     }
 
     deEss1.process(x, y, n);
 
     for (int i = 0; i < n; ++i)
-        y[i] = std::tanh(12.0f * exciterHighPass.process(x[i]));
+        y[i] = rationalTanh(12.0f * exciterHighPass.process(x[i]));
     processPair(airB, airA, y, n);
     for (int i = 0; i < n; ++i)
         x[i] = x[i] + p.exc * y[i] * 0.06f;
@@ -258,9 +260,9 @@ float VoxEngine::dynamicsAndTone(float* x, int n) noexcept
 
     if (p.grit > minDrive)
     {
-        const float norm = std::tanh(p.grit);
+        const float norm = rationalTanh(p.grit);
         for (int i = 0; i < n; ++i)
-            x[i] = 0.5f * std::tanh(p.grit * x[i]) / norm + 0.5f * x[i];
+            x[i] = 0.5f * rationalTanh(p.grit * x[i]) / norm + 0.5f * x[i];
     }
 
     for (int i = 0; i < n; ++i)
@@ -403,34 +405,34 @@ void VoxEngine::processPiece(const float* input, float* outLeft, float* outRight
 
         if (p.doubler > 0.0f)
         {
-            const float a = tap(7.3 + 0.35 * std::sin(twoPi * 0.21 * t));
-            const float b = tap(10.0 + 0.35 * std::sin(twoPi * 0.17 * t + 1.7));
+            const float a = tap(7.3 + 0.35 * sinOfTurns(0.21 * t));
+            const float b = tap(10.0 + 0.35 * sinOfTurns(0.17 * t + 1.7 / twoPi));
             left += h * p.doubler * a;
             right += h * p.doubler * b;
         }
         if (p.flange > 0.0f)
         {
-            const float a = tap(2.5 + 1.8 * std::sin(twoPi * 0.25 * t));
+            const float a = tap(2.5 + 1.8 * sinOfTurns(0.25 * t));
             left += h * p.flange * a;
             right -= h * p.flange * a;
         }
         if (p.micro > 0.0f)
         {
-            const float a = tap(9.0 + 0.6 * std::sin(twoPi * 0.35 * t));
-            const float b = tap(19.0 + 0.6 * std::sin(twoPi * 0.29 * t + 1.9));
+            const float a = tap(9.0 + 0.6 * sinOfTurns(0.35 * t));
+            const float b = tap(19.0 + 0.6 * sinOfTurns(0.29 * t + 1.9 / twoPi));
             left += h * p.micro * (a - 0.3f * b);
             right += h * p.micro * (b - 0.3f * a);
         }
         if (p.chorus > 0.0f)
         {
-            const float a = tap(14.0 + 3.0 * std::sin(twoPi * 0.45 * t));
-            const float b = tap(17.0 + 3.0 * std::sin(twoPi * 0.38 * t + 2.1));
+            const float a = tap(14.0 + 3.0 * sinOfTurns(0.45 * t));
+            const float b = tap(17.0 + 3.0 * sinOfTurns(0.38 * t + 2.1 / twoPi));
             left += h * p.chorus * a;
             right += h * p.chorus * b;
         }
         if (p.thick > 0.0f)
         {
-            const float a = tap(22.0 + 0.4 * std::sin(twoPi * 0.12 * t));
+            const float a = tap(22.0 + 0.4 * sinOfTurns(0.12 * t));
             left += h * p.thick * a;
             right -= h * p.thick * a;
         }
@@ -473,8 +475,8 @@ void VoxEngine::processPiece(const float* input, float* outLeft, float* outRight
         if (p.tape[2] > 0.0f)
         {
             auto& line = lines[tapeLine];
-            const float s = line.read((p.tape[0] + 1.2 * std::sin(twoPi * 0.6 * t)) * msToSamples);
-            line.write(std::tanh(1.5f * s) / 1.5f * tapeFeedback + tapeBandPass.process(v));
+            const float s = line.read((p.tape[0] + 1.2 * sinOfTurns(0.6 * t)) * msToSamples);
+            line.write(rationalTanh(1.5f * s) / 1.5f * tapeFeedback + tapeBandPass.process(v));
             const float y = h * p.tape[2] * s;
             left += y;
             right += 0.85f * y;

@@ -4,6 +4,7 @@
 #include "DeEsser.h"
 #include "DelayLine.h"
 #include "PitchShiftLine.h"
+#include "RationalTanh.h"
 #include "Tuner.h"
 #include "VoxCompressor.h"
 #include "VoxNote.h"

@@ -1,10 +1,14 @@
 #include "support/SungVoice.h"
 #include "vox/dsp/Biquad.h"
+#include "vox/dsp/RationalTanh.h"
 #include "vox/dsp/Tuner.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -118,6 +122,26 @@ TEST(VoxBlockForms, TrackerDifferenceSumsEachLagAsThePlainLoop)
                 << "lag " << tau;
         }
     }
+}
+
+// The saturators' tanh against the library's over a sweep of every float magnitude, both signs: within
+// 4e-7, odd, and 1 beyond its range; a NaN stays a NaN.
+TEST(VoxBlockForms, RationalTanhStaysWithinFourTenMillionthsOfTheLibraryTanh)
+{
+    double worst = 0.0;
+    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 997)
+    {
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        const float y = vox::rationalTanh(x);
+        worst = std::max(worst, std::abs((double)y - std::tanh((double)x)));
+        ASSERT_TRUE(sameBits(vox::rationalTanh(-x), -y)) << x;
+        ASSERT_LE(std::abs(y), 1.0f) << x;
+    }
+    EXPECT_LT(worst, 4e-7);
+    EXPECT_EQ(vox::rationalTanh(std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ(vox::rationalTanh(-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE(std::isnan(vox::rationalTanh(std::numeric_limits<float>::quiet_NaN())));
 }
 
 } // namespace
