@@ -1,13 +1,16 @@
 // Renders every built-in preset and, in every mode, a deep scramble (once as is, once with the effects
-// switched off and on again mid-render) and writes or compares the output.
+// switched off and on again mid-render) and the vocal chain with every stage on, and writes or compares
+// the output.
 //
 //   qv_render_check write DIR     records the renders into DIR
-//   qv_render_check compare DIR [--exact]
+//   qv_render_check compare DIR [--exact] [WORD]
 //                                 renders again and prints, per changed render, the error against the
 //                                 record in dB below the output; fails when one is above -100 dB (with
-//                                 --exact, when any render changed at all)
+//                                 --exact, when any render changed at all); with WORD, only the renders
+//                                 whose name contains it (in any case)
 //
 // A cheaper form of a formula may change the last bits; it must not change the sound.
+#include "bench/VocalChainEveryStage.h"
 #include "presets/builtin/BuiltinPresets.h"
 #include "processor/FxModes.h"
 #include "processor/QuorvaneProcessor.h"
@@ -130,6 +133,11 @@ std::vector<Case> allCases()
         };
         cases.push_back(switched);
     }
+    PresetData everyStage;
+    everyStage.fxMode = vocalChainMode;
+    everyStage.intensity = 70.0f;
+    everyStage.vox = bench::vocalChainEveryStage;
+    cases.push_back({"vocal chain every stage", everyStage, 3.0});
     return cases;
 }
 
@@ -158,24 +166,32 @@ bool writeFile(const juce::File& f, const std::vector<float>& data)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "compare") != 0))
+    if (argc < 3 || argc > 5 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "compare") != 0))
     {
-        std::fprintf(stderr, "usage: qv_render_check write|compare DIR [--exact]\n");
+        std::fprintf(stderr, "usage: qv_render_check write DIR | compare DIR [--exact] [WORD]\n");
         return 2;
     }
-    const bool exact = argc == 4 && std::strcmp(argv[3], "--exact") == 0;
     const bool write = std::strcmp(argv[1], "write") == 0;
+    bool exact = false;
+    std::string word;
+    for (int i = 3; i < argc && !write; ++i)
+        if (std::strcmp(argv[i], "--exact") == 0)
+            exact = true;
+        else
+            word = argv[i];
     const juce::File dir = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
     dir.createDirectory();
     juce::ScopedJuceInitialiser_GUI juceRuntime;
 
-    int failures = 0, changed = 0;
+    int failures = 0, changed = 0, compared = 0;
     double worstDb = -1000.0;
     std::string worstName;
     const auto cases = allCases();
     for (size_t k = 0; k < cases.size(); ++k)
     {
         const auto& c = cases[k];
+        if (!juce::String(c.name).containsIgnoreCase(word))
+            continue;
         const auto out = render(c);
         const auto file = dir.getChildFile("render" + juce::String((int)k) + ".f32");
         if (write)
@@ -194,6 +210,7 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
+        ++compared;
         double signal = 0.0, error = 0.0;
         bool same = true;
         for (size_t i = 0; i < out.size(); ++i)
@@ -221,7 +238,7 @@ int main(int argc, char** argv)
         std::printf("recorded %d renders into %s\n", (int)cases.size(), dir.getFullPathName().toRawUTF8());
         return 0;
     }
-    std::printf("%d renders, %d changed, worst %.1f dB (%s), %d failed\n", (int)cases.size(), changed,
-                worstDb, worstName.c_str(), failures);
+    std::printf("%d renders, %d changed, worst %.1f dB (%s), %d failed\n", compared, changed, worstDb,
+                worstName.c_str(), failures);
     return failures == 0 ? 0 : 1;
 }

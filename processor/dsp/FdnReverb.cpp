@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace quorvane
 {
 
@@ -14,6 +18,7 @@ constexpr double baseRate = 44100.0;
 constexpr float hadamardScale = 0.35355338f; // 1 / sqrt(8) keeps the mix lossless
 constexpr float inputScale = 0.5f;
 
+#if !defined(__SSE2__)
 // Unnormalised 8-point Walsh-Hadamard transform in natural order.
 void hadamard(std::array<float, FdnReverb::numLines>& h) noexcept
 {
@@ -27,6 +32,7 @@ void hadamard(std::array<float, FdnReverb::numLines>& h) noexcept
                 h[i + span] = a - b;
             }
 }
+#endif
 } // namespace
 
 void FdnReverb::prepare(double newSampleRate, double decaySeconds, double dampingHz, float newOutputGain)
@@ -66,6 +72,59 @@ void FdnReverb::process(float* left, float* right, int numSamples) noexcept
         return;
     }
 
+#if defined(__SSE2__)
+    // The eight lines in two registers: each butterfly of the transform, each gain, the damping and the
+    // feed are the same operations in the same order as in the plain loop below, lane by lane.
+    float* data[numLines];
+    for (size_t i = 0; i < lines.size(); ++i)
+        data[i] = lines[i].data();
+    const __m128 scale = _mm_set1_ps(hadamardScale), half = _mm_set1_ps(inputScale);
+    const __m128 gainLo = _mm_loadu_ps(lineGains.data()), gainHi = _mm_loadu_ps(lineGains.data() + 4);
+    const __m128 dampLo = _mm_loadu_ps(damping.data()), dampHi = _mm_loadu_ps(damping.data() + 4);
+    __m128 stateLo = _mm_loadu_ps(dampState.data()), stateHi = _mm_loadu_ps(dampState.data() + 4);
+    const __m128 oddLanes = _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0));
+    // h[i] = a + b, h[i + 1] = a - b over the pairs (0, 1) and (2, 3): b + a is a + b to the bit.
+    const auto pairs = [oddLanes](__m128 x)
+    {
+        const __m128 swapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128 sum = _mm_add_ps(x, swapped), difference = _mm_sub_ps(swapped, x);
+        return _mm_or_ps(_mm_andnot_ps(oddLanes, sum), _mm_and_ps(oddLanes, difference));
+    };
+    // The pairs (0, 2) and (1, 3).
+    const auto halves = [](__m128 x)
+    {
+        const __m128 swapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 0, 3, 2));
+        return _mm_shuffle_ps(_mm_add_ps(x, swapped), _mm_sub_ps(swapped, x), _MM_SHUFFLE(3, 2, 1, 0));
+    };
+    auto pos = positions;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        alignas(16) float y[numLines];
+        for (size_t i = 0; i < (size_t)numLines; ++i)
+            y[i] = data[i][pos[i]];
+        const __m128 lo = halves(pairs(_mm_load_ps(y))), hi = halves(pairs(_mm_load_ps(y + 4)));
+        const __m128 hLo = _mm_add_ps(lo, hi), hHi = _mm_sub_ps(lo, hi);
+        const __m128 vLo = _mm_mul_ps(_mm_mul_ps(hLo, scale), gainLo);
+        const __m128 vHi = _mm_mul_ps(_mm_mul_ps(hHi, scale), gainHi);
+        stateLo = _mm_add_ps(vLo, _mm_mul_ps(dampLo, _mm_sub_ps(stateLo, vLo)));
+        stateHi = _mm_add_ps(vHi, _mm_mul_ps(dampHi, _mm_sub_ps(stateHi, vHi)));
+        const __m128 feed = _mm_mul_ps(half, _mm_setr_ps(left[j], right[j], left[j], right[j]));
+        alignas(16) float w[numLines];
+        _mm_store_ps(w, _mm_add_ps(stateLo, feed));
+        _mm_store_ps(w + 4, _mm_add_ps(stateHi, feed));
+        for (size_t i = 0; i < (size_t)numLines; ++i)
+        {
+            data[i][pos[i]] = w[i];
+            if (++pos[i] >= lengths[i])
+                pos[i] = 0;
+        }
+        left[j] = (y[0] + y[2] + y[4] + y[6]) * outputGain;
+        right[j] = (y[1] + y[3] + y[5] + y[7]) * outputGain;
+    }
+    positions = pos;
+    _mm_storeu_ps(dampState.data(), stateLo);
+    _mm_storeu_ps(dampState.data() + 4, stateHi);
+#else
     std::array<float, numLines> y{};
     std::array<float, numLines> h{};
     for (int j = 0; j < numSamples; ++j)
@@ -90,6 +149,7 @@ void FdnReverb::process(float* left, float* right, int numSamples) noexcept
         left[j] = (y[0] + y[2] + y[4] + y[6]) * outputGain;
         right[j] = (y[1] + y[3] + y[5] + y[7]) * outputGain;
     }
+#endif
 }
 
 void FdnReverb::clear() noexcept

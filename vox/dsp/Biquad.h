@@ -109,4 +109,67 @@ private:
     }
 };
 
+namespace detail
+{
+// K sections over a block of at least K samples, section k running one sample behind section k - 1, so
+// the K recursions overlap instead of waiting on each other. Each section sees the same inputs in the
+// same order as when it runs alone.
+template <int K> void skewedCascade(Biquad* sections, float* x, int n) noexcept
+{
+    Biquad s[K];
+    for (int k = 0; k < K; ++k)
+        s[k] = sections[k];
+    float q[K]; // q[k]: section k's newest output, not yet taken by section k + 1
+    for (int t = 0; t < K - 1; ++t)
+        for (int k = t; k >= 0; --k)
+            q[k] = s[k].process(k == 0 ? x[t] : q[k - 1]);
+    for (int t = K - 1; t < n; ++t)
+    {
+        for (int k = K - 1; k >= 1; --k)
+            q[k] = s[k].process(q[k - 1]);
+        q[0] = s[0].process(x[t]);
+        x[t - K + 1] = q[K - 1];
+    }
+    for (int t = n; t < n + K - 1; ++t)
+    {
+        for (int k = K - 1; k >= t - n + 1; --k)
+            q[k] = s[k].process(q[k - 1]);
+        x[t - K + 1] = q[K - 1];
+    }
+    for (int k = 0; k < K; ++k)
+        sections[k] = s[k];
+}
+} // namespace detail
+
+// The block through sections[0] .. sections[count - 1] in turn, in place: what running each section over
+// the whole block, one after another, gives.
+inline void processCascade(Biquad* sections, int count, float* x, int n) noexcept
+{
+    if (n < 4)
+    {
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < n; ++i)
+                x[i] = sections[k].process(x[i]);
+        return;
+    }
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        detail::skewedCascade<4>(sections + k, x, n);
+    if (count - k == 3)
+        detail::skewedCascade<3>(sections + k, x, n);
+    else if (count - k == 2)
+        detail::skewedCascade<2>(sections + k, x, n);
+    else if (count - k == 1)
+        detail::skewedCascade<1>(sections + k, x, n);
+}
+
+// The block through first, then second.
+inline void processPair(Biquad& first, Biquad& second, float* x, int n) noexcept
+{
+    Biquad pair[2] = {first, second};
+    processCascade(pair, 2, x, n);
+    first = pair[0];
+    second = pair[1];
+}
+
 } // namespace quorvane::vox

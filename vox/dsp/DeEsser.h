@@ -37,6 +37,22 @@ struct DeEsser
         return x - s + s * std::pow(10.0f, lastGainDb / 20.0f);
     }
 
+    // A block in place; side holds the high band on return.
+    void process(float* x, float* side, int n) noexcept
+    {
+        std::copy_n(x, n, side);
+        processPair(highPassA, highPassB, side, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float s = side[i];
+            const float a = std::abs(s);
+            envelope = a + (envelope - a) * (a > envelope ? attack : release);
+            lastGainDb =
+                std::min(0.0f, (thresholdDb - 20.0f * std::log10(envelope + 1e-9f)) * (1.0f - 1.0f / ratio));
+            x[i] = x[i] - s + s * std::pow(10.0f, lastGainDb / 20.0f);
+        }
+    }
+
     void reset() noexcept
     {
         highPassA.reset();

@@ -1,6 +1,7 @@
 #include "PitchShiftLine.h"
 
 #include "DelayLine.h"
+#include "processor/dsp/SineSeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +11,18 @@ namespace quorvane::vox
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
 
 bool nearEdge(double phase) noexcept
 {
     return phase < 0.03 || phase > 0.97;
+}
+
+// fmod(x, 1) without the library call where x lies in [0, 2), as the phases here do: there x - 1 is exact.
+double fractionOf(double x) noexcept
+{
+    if (x >= 0.0 && x < 2.0)
+        return x >= 1.0 ? x - 1.0 : x;
+    return std::fmod(x, 1.0);
 }
 } // namespace
 
@@ -47,7 +55,7 @@ float PitchShiftLine::process(float x) noexcept
         std::abs(targetWindow - window) > 0.5)
     {
         const double a = phase;
-        const double b = std::fmod(phase + 0.5, 1.0);
+        const double b = fractionOf(phase + 0.5);
         bool switchedAtB = false;
         if (nearEdge(b) && armB)
         {
@@ -58,7 +66,7 @@ float PitchShiftLine::process(float x) noexcept
         }
         else if (nearEdge(a) && armA)
         {
-            phase = std::fmod(std::min(0.999, window * b / targetWindow) + 0.5, 1.0);
+            phase = fractionOf(std::min(0.999, window * b / targetWindow) + 0.5);
             window = targetWindow;
             armA = false;
         }
@@ -70,11 +78,11 @@ float PitchShiftLine::process(float x) noexcept
 
     phase += (1.0 - (double)ratio) / window;
     phase -= std::floor(phase);
-    const double b = std::fmod(phase + 0.5, 1.0);
+    const double b = fractionOf(phase + 0.5);
 
     const float tapA = DelayLine::readRing(ring.data(), mask, writeIndex, window * phase + 1.0);
     const float tapB = DelayLine::readRing(ring.data(), mask, writeIndex, window * b + 1.0);
-    const double ga = std::sin(pi * phase), gb = std::sin(pi * b);
+    const double ga = sinOfPiTimes(phase), gb = sinOfPiTimes(b);
     return (float)(tapA * ga * ga + tapB * gb * gb);
 }
 

@@ -1,7 +1,14 @@
 #include "Tuner.h"
 
+#include "mix/dsp/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define QV_TUNER_X86 1
+#endif
 
 namespace quorvane::vox
 {
@@ -44,6 +51,96 @@ double correlation(const std::array<double, 12>& x, const double* profile, int t
         syy += y * y;
     }
     return sxy / std::sqrt(sxx * syy + 1e-12);
+}
+
+// The difference function of one lag: eight partial sums, each of every eighth squared difference taken
+// in order, added up in double. The vector forms below run four lags side by side (their sums are
+// independent, so the adds overlap) and keep every partial sum's order, so all forms agree bit for bit.
+double laggedSum(const float (&acc)[8]) noexcept
+{
+    return ((double)acc[0] + acc[1] + acc[2] + acc[3]) + ((double)acc[4] + acc[5] + acc[6] + acc[7]);
+}
+
+void differencesPlain(const float* f, int tau, int count, double* out) noexcept
+{
+    for (int t = 0; t < count; ++t)
+    {
+        float acc[8] = {};
+        const float* g = f + tau + t;
+        for (int j = 0; j < Tuner::compared; j += 8)
+            for (int k = 0; k < 8; ++k)
+            {
+                const float d = f[j + k] - g[j + k];
+                acc[k] += d * d;
+            }
+        out[t] = laggedSum(acc);
+    }
+}
+
+#if defined(QV_TUNER_X86)
+void differencesSse(const float* f, int tau, double* out) noexcept
+{
+    __m128 lo[4], hi[4];
+    for (int t = 0; t < 4; ++t)
+        lo[t] = hi[t] = _mm_setzero_ps();
+    for (int j = 0; j < Tuner::compared; j += 8)
+    {
+        const __m128 x0 = _mm_loadu_ps(f + j), x1 = _mm_loadu_ps(f + j + 4);
+        for (int t = 0; t < 4; ++t)
+        {
+            const float* g = f + j + tau + t;
+            const __m128 d0 = _mm_sub_ps(x0, _mm_loadu_ps(g));
+            const __m128 d1 = _mm_sub_ps(x1, _mm_loadu_ps(g + 4));
+            lo[t] = _mm_add_ps(lo[t], _mm_mul_ps(d0, d0));
+            hi[t] = _mm_add_ps(hi[t], _mm_mul_ps(d1, d1));
+        }
+    }
+    for (int t = 0; t < 4; ++t)
+    {
+        float acc[8];
+        _mm_storeu_ps(acc, lo[t]);
+        _mm_storeu_ps(acc + 4, hi[t]);
+        out[t] = laggedSum(acc);
+    }
+}
+
+__attribute__((target("avx"))) void differencesAvx(const float* f, int tau, double* out) noexcept
+{
+    __m256 sum[4];
+    for (int t = 0; t < 4; ++t)
+        sum[t] = _mm256_setzero_ps();
+    for (int j = 0; j < Tuner::compared; j += 8)
+    {
+        const __m256 x = _mm256_loadu_ps(f + j);
+        for (int t = 0; t < 4; ++t)
+        {
+            const __m256 d = _mm256_sub_ps(x, _mm256_loadu_ps(f + j + tau + t));
+            sum[t] = _mm256_add_ps(sum[t], _mm256_mul_ps(d, d));
+        }
+    }
+    for (int t = 0; t < 4; ++t)
+    {
+        float acc[8];
+        _mm256_storeu_ps(acc, sum[t]);
+        out[t] = laggedSum(acc);
+    }
+}
+#endif
+
+// The difference function at lags tau .. tau + count - 1 (count at most 4) into out.
+void differences(const float* f, int tau, int count, double* out) noexcept
+{
+#if defined(QV_TUNER_X86)
+    if (count == 4)
+    {
+        if (mix::cpuHasAvx())
+            differencesAvx(f, tau, out);
+        else
+            differencesSse(f, tau, out);
+        return;
+    }
+#endif
+    differencesPlain(f, tau, count, out);
 }
 } // namespace
 
@@ -145,22 +242,17 @@ void Tuner::analyse() noexcept
     {
         yin[0] = 1.0f;
         double running = 0.0;
-        const float* f = frame.data();
-        for (int tau = 1; tau <= maxLag; ++tau)
+        for (int first = 1; first <= maxLag; first += 4)
         {
-            // Eight independent sums let the compiler vectorise the difference.
-            float acc[8] = {};
-            const float* g = f + tau;
-            for (int j = 0; j < compared; j += 8)
-                for (int k = 0; k < 8; ++k)
-                {
-                    const float d = f[j + k] - g[j + k];
-                    acc[k] += d * d;
-                }
-            const double d =
-                ((double)acc[0] + acc[1] + acc[2] + acc[3]) + ((double)acc[4] + acc[5] + acc[6] + acc[7]);
-            running += d;
-            yin[(size_t)tau] = (float)(tau * d / (running + 1e-9));
+            const int count = std::min(4, maxLag + 1 - first);
+            double d[4];
+            differences(frame.data(), first, count, d);
+            for (int t = 0; t < count; ++t)
+            {
+                const int tau = first + t;
+                running += d[t];
+                yin[(size_t)tau] = (float)(tau * d[t] / (running + 1e-9));
+            }
         }
         int tau = -1;
         for (int t = 22; t <= 399; ++t)

@@ -1,5 +1,7 @@
 #include "VoxEngine.h"
 
+#include "processor/dsp/SineSeries.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ float softClip(float y) noexcept
     if (a < 0.7f)
         return y;
     // The curve's limit is held just below 0.98, which float rounding would otherwise reach.
-    return std::copysign(0.7f + 0.28f * std::min(std::tanh((a - 0.7f) / 0.28f), 0.99999f), y);
+    return std::copysign(0.7f + 0.28f * std::min(rationalTanh((a - 0.7f) / 0.28f), 0.99999f), y);
 }
 
 double syncedWindow(double base, double period) noexcept
@@ -99,8 +101,9 @@ void VoxEngine::ensureScratch(int numSamples)
 {
     if ((int)roomSend.size() >= numSamples)
         return;
-    for (auto* buffer : {&roomSend, &plateSend, &reverbLeft, &reverbRight})
+    for (auto* buffer : {&roomSend, &plateSend, &reverbLeft, &reverbRight, &voice, &side, &withLayers})
         buffer->assign((size_t)numSamples, 0.0f);
+    syncPeriods.assign((size_t)numSamples / 64 + 2, 0.0);
 }
 
 void VoxEngine::rebuild() noexcept
@@ -204,46 +207,76 @@ void VoxEngine::rebuild() noexcept
     roomGain = plateGain = 1.6f;
 }
 
-float VoxEngine::dynamicsAndTone(float x, float& reduction) noexcept
+int VoxEngine::tunePiece(float* x, int numSamples, int callOffset, bool syncLayers) noexcept
+{
+    int syncCount = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if ((callOffset + i) % 64 == 0 && syncLayers)
+            syncPeriods[(size_t)syncCount++] =
+                tuner.period.load(std::memory_order_relaxed) / std::max(tuner.currentRatio, 0.25f);
+        x[i] = tuner.process(x[i]);
+    }
+    return syncCount;
+}
+
+float VoxEngine::dynamicsAndTone(float* x, int n) noexcept
 {
     const auto& p = params;
-    x = hpfA.process(hpfB.process(x));
+    float* const y = side.data();
+    processPair(hpfB, hpfA, x, n);
 
-    x = comp1.process(x);
-    x = comp2.process(x);
-    reduction = comp1.gainDb + comp2.gainDb;
+    float blockReduction = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        x[i] = comp2.process(comp1.process(x[i]));
+        blockReduction = std::min(blockReduction, comp1.gainDb + comp2.gainDb);
+    }
 
     if (p.drive > minDrive)
-        x = p.gritmix * std::tanh(p.drive * x) / std::tanh(p.drive) + (1.0f - p.gritmix) * x;
+    {
+        const float norm = rationalTanh(p.drive);
+        for (int i = 0; i < n; ++i)
+            x[i] = p.gritmix * rationalTanh(p.drive * x[i]) / norm + (1.0f - p.gritmix) * x[i];
+    }
 
-    x = deEss1.process(x);
+    deEss1.process(x, y, n);
 
-    float e = exciterHighPass.process(x);
-    e = std::tanh(12.0f * e);
-    e = airA.process(airB.process(e));
-    x = x + p.exc * e * 0.06f;
+    for (int i = 0; i < n; ++i)
+        y[i] = rationalTanh(12.0f * exciterHighPass.process(x[i]));
+    processPair(airB, airA, y, n);
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] + p.exc * y[i] * 0.06f;
 
-    for (int b = 0; b < eqCount; ++b)
-        x = eqBands[(size_t)b].process(x);
+    processCascade(eqBands.data(), eqCount, x, n);
 
-    x = deEss2.process(x);
+    deEss2.process(x, y, n);
 
     if (p.lp2 > 0.0f)
-        x = lp2A.process(lp2B.process(x));
+        processPair(lp2B, lp2A, x, n);
     if (p.hp2 > 0.0f)
-        x = hp2Filter.process(x);
+        for (int i = 0; i < n; ++i)
+            x[i] = hp2Filter.process(x[i]);
 
     if (p.grit > minDrive)
-        x = 0.5f * std::tanh(p.grit * x) / std::tanh(p.grit) + 0.5f * x;
-
-    levelPower = levelPower + (x * x - levelPower) * levelPowerCoef;
-    const float level = 10.0f * std::log10(levelPower + 1e-12f);
-    if (level > -45.0f)
     {
-        const float d = std::clamp(levelTarget - level, -18.0f, 12.0f);
-        levelGainDb = levelGainDb + (d - levelGainDb) * (levelGainDb > d ? levelFallCoef : levelRiseCoef);
+        const float norm = rationalTanh(p.grit);
+        for (int i = 0; i < n; ++i)
+            x[i] = 0.5f * rationalTanh(p.grit * x[i]) / norm + 0.5f * x[i];
     }
-    return x * std::pow(10.0f, levelGainDb / 20.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        levelPower = levelPower + (x[i] * x[i] - levelPower) * levelPowerCoef;
+        const float level = 10.0f * std::log10(levelPower + 1e-12f);
+        if (level > -45.0f)
+        {
+            const float d = std::clamp(levelTarget - level, -18.0f, 12.0f);
+            levelGainDb = levelGainDb + (d - levelGainDb) * (levelGainDb > d ? levelFallCoef : levelRiseCoef);
+        }
+        x[i] = x[i] * std::pow(10.0f, levelGainDb / 20.0f);
+    }
+    return blockReduction;
 }
 
 void VoxEngine::process(const float* input, float* outLeft, float* outRight, int numSamples, double bpm,
@@ -284,41 +317,82 @@ void VoxEngine::processPiece(const float* input, float* outLeft, float* outRight
     const int numLayers = std::min((int)p.layers.size(), maxLayers);
     const int numSlaps = std::min((int)p.slaps.size(), maxSlaps);
     const bool roomOn = p.room[1] > 0.0f, plateOn = p.plate[1] > 0.0f;
-    float blockReduction = 0.0f;
+
+    float* const voiced = voice.data();
+    std::copy_n(input, numSamples, voiced);
+    const int syncCount = p.tune ? tunePiece(voiced, numSamples, callOffset, newEngine) : 0;
+    float blockReduction = dynamicsAndTone(voiced, numSamples);
+
+    // The window periods the tuner gave at this piece's every 64th sample; a line takes each one, in
+    // order, just before the sample it was taken at.
+    const bool syncLayers = newEngine && p.tune;
+    const auto takeWindows = [&](PitchShiftLine& line)
+    {
+        for (int s = 0; s < syncCount; ++s)
+            if (const double P = syncPeriods[(size_t)s]; P > 0.0)
+                line.targetWindow = syncedWindow(line.baseWindow, P);
+    };
+    // Runs run(i) for every sample, handing the line each window just before the sample it was taken at.
+    const auto withWindows = [&](PitchShiftLine& line, auto&& run)
+    {
+        int s = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (syncLayers && (callOffset + i) % 64 == 0)
+                if (const double P = syncPeriods[(size_t)s++]; P > 0.0)
+                    line.targetWindow = syncedWindow(line.baseWindow, P);
+            run(i);
+        }
+    };
+
+    float* const layered = withLayers.data();
+    std::copy_n(voiced, numSamples, layered);
+    for (int k = 0; k < maxLayers; ++k)
+    {
+        auto& shift = layerShift[(size_t)k];
+        if (k >= numLayers)
+        {
+            takeWindows(shift);
+            continue;
+        }
+        const auto& layer = p.layers[(size_t)k];
+        auto& highPass = layerHighPass[(size_t)k];
+        auto& lowPass = layerLowPass[(size_t)k];
+        withWindows(shift,
+                    [&](int i)
+                    {
+                        float y = shift.process(voiced[i]);
+                        if (layer.pitch > 0.0f)
+                            y = highPass.process(y);
+                        y = lowPass.process(y);
+                        layered[i] += layer.level * y;
+                    });
+    }
+
+    if (plateOn && p.shimmer > 0.0f)
+        withWindows(shimmerShift,
+                    [&](int i)
+                    {
+                        const float v = layered[i];
+                        float send = plateTone.process(plateLowCut.process(v));
+                        send +=
+                            p.shimmer * shimmerTone.process(shimmerLowCut.process(shimmerShift.process(v)));
+                        lines[plateDelay].write(send);
+                        plateSend[(size_t)i] = lines[plateDelay].read(0.015 * fs);
+                    });
+    else
+    {
+        takeWindows(shimmerShift);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            lines[plateDelay].write(plateOn ? plateTone.process(plateLowCut.process(layered[i])) : 0.0f);
+            plateSend[(size_t)i] = lines[plateDelay].read(0.015 * fs);
+        }
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float v = input[i];
-
-        if ((callOffset + i) % 64 == 0 && newEngine && p.tune)
-        {
-            const double P =
-                tuner.period.load(std::memory_order_relaxed) / std::max(tuner.currentRatio, 0.25f);
-            if (P > 0.0)
-            {
-                for (auto& shift : layerShift)
-                    shift.targetWindow = syncedWindow(shift.baseWindow, P);
-                shimmerShift.targetWindow = syncedWindow(shimmerShift.baseWindow, P);
-            }
-        }
-
-        if (p.tune)
-            v = tuner.process(v);
-
-        float reduction = 0.0f;
-        const float u = dynamicsAndTone(v, reduction);
-        blockReduction = std::min(blockReduction, reduction);
-
-        v = u;
-        for (int k = 0; k < numLayers; ++k)
-        {
-            const auto& layer = p.layers[(size_t)k];
-            float y = layerShift[(size_t)k].process(u);
-            if (layer.pitch > 0.0f)
-                y = layerHighPass[(size_t)k].process(y);
-            y = layerLowPass[(size_t)k].process(y);
-            v += layer.level * y;
-        }
+        const float v = layered[i];
 
         lines[widthSource].write(v);
         lines[slapSource].write(v);
@@ -331,34 +405,34 @@ void VoxEngine::processPiece(const float* input, float* outLeft, float* outRight
 
         if (p.doubler > 0.0f)
         {
-            const float a = tap(7.3 + 0.35 * std::sin(twoPi * 0.21 * t));
-            const float b = tap(10.0 + 0.35 * std::sin(twoPi * 0.17 * t + 1.7));
+            const float a = tap(7.3 + 0.35 * sinOfTurns(0.21 * t));
+            const float b = tap(10.0 + 0.35 * sinOfTurns(0.17 * t + 1.7 / twoPi));
             left += h * p.doubler * a;
             right += h * p.doubler * b;
         }
         if (p.flange > 0.0f)
         {
-            const float a = tap(2.5 + 1.8 * std::sin(twoPi * 0.25 * t));
+            const float a = tap(2.5 + 1.8 * sinOfTurns(0.25 * t));
             left += h * p.flange * a;
             right -= h * p.flange * a;
         }
         if (p.micro > 0.0f)
         {
-            const float a = tap(9.0 + 0.6 * std::sin(twoPi * 0.35 * t));
-            const float b = tap(19.0 + 0.6 * std::sin(twoPi * 0.29 * t + 1.9));
+            const float a = tap(9.0 + 0.6 * sinOfTurns(0.35 * t));
+            const float b = tap(19.0 + 0.6 * sinOfTurns(0.29 * t + 1.9 / twoPi));
             left += h * p.micro * (a - 0.3f * b);
             right += h * p.micro * (b - 0.3f * a);
         }
         if (p.chorus > 0.0f)
         {
-            const float a = tap(14.0 + 3.0 * std::sin(twoPi * 0.45 * t));
-            const float b = tap(17.0 + 3.0 * std::sin(twoPi * 0.38 * t + 2.1));
+            const float a = tap(14.0 + 3.0 * sinOfTurns(0.45 * t));
+            const float b = tap(17.0 + 3.0 * sinOfTurns(0.38 * t + 2.1 / twoPi));
             left += h * p.chorus * a;
             right += h * p.chorus * b;
         }
         if (p.thick > 0.0f)
         {
-            const float a = tap(22.0 + 0.4 * std::sin(twoPi * 0.12 * t));
+            const float a = tap(22.0 + 0.4 * sinOfTurns(0.12 * t));
             left += h * p.thick * a;
             right -= h * p.thick * a;
         }
@@ -401,23 +475,14 @@ void VoxEngine::processPiece(const float* input, float* outLeft, float* outRight
         if (p.tape[2] > 0.0f)
         {
             auto& line = lines[tapeLine];
-            const float s = line.read((p.tape[0] + 1.2 * std::sin(twoPi * 0.6 * t)) * msToSamples);
-            line.write(std::tanh(1.5f * s) / 1.5f * tapeFeedback + tapeBandPass.process(v));
+            const float s = line.read((p.tape[0] + 1.2 * sinOfTurns(0.6 * t)) * msToSamples);
+            line.write(rationalTanh(1.5f * s) / 1.5f * tapeFeedback + tapeBandPass.process(v));
             const float y = h * p.tape[2] * s;
             left += y;
             right += 0.85f * y;
         }
 
         roomSend[(size_t)i] = roomOn ? v : 0.0f;
-        float send = 0.0f;
-        if (plateOn)
-        {
-            send = plateTone.process(plateLowCut.process(v));
-            if (p.shimmer > 0.0f)
-                send += p.shimmer * shimmerTone.process(shimmerLowCut.process(shimmerShift.process(v)));
-        }
-        lines[plateDelay].write(send);
-        plateSend[(size_t)i] = lines[plateDelay].read(0.015 * fs);
 
         outLeft[i] = left;
         outRight[i] = right;

@@ -4,6 +4,7 @@
 #include "DeEsser.h"
 #include "DelayLine.h"
 #include "PitchShiftLine.h"
+#include "RationalTanh.h"
 #include "Tuner.h"
 #include "VoxCompressor.h"
 #include "VoxNote.h"
@@ -58,11 +59,18 @@ public:
 private:
     void processPiece(const float* input, float* outLeft, float* outRight, int numSamples, int callOffset,
                       double bpm, float h) noexcept;
-    float dynamicsAndTone(float x, float& reduction) noexcept;
+    // Tuning, then the dynamics and tone stages, each over the whole piece in place: every stage's state
+    // depends only on its own input, so stage by stage gives what sample by sample gives. Tuning notes
+    // the layer lines' window periods as the tuner stood at every 64th sample, and returns their count.
+    int tunePiece(float* x, int numSamples, int callOffset, bool syncLayers) noexcept;
+    // Returns the piece's deepest gain reduction.
+    float dynamicsAndTone(float* x, int numSamples) noexcept;
     // After a non-finite sample: every line, filter state, envelope and tail back to silence.
     void clearState() noexcept;
 
-    std::vector<float> roomSend, plateSend, reverbLeft, reverbRight;
+    std::vector<float> roomSend, plateSend, reverbLeft, reverbRight, voice, side, withLayers;
+    // The layer lines' window periods taken at every 64th sample of a piece, as the tuner stood then.
+    std::vector<double> syncPeriods;
     Biquad hpfA, hpfB;
     Biquad exciterHighPass, airA, airB;
     Biquad lp2A, lp2B, hp2Filter;

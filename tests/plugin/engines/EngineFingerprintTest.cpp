@@ -73,7 +73,7 @@ TEST(EngineFingerprint, EveryModesBuiltinPresetsRenderBitForBitAsRecorded)
         0x76d172eb98e8f587ull, // DRUMS
         0x6ef44a1a48a258baull, // BEAT QUORVANE
         0x95d310784406c054ull, // GLITCH
-        0x7ba6b454e76ef759ull, // VOCAL CHAIN
+        0xbdc415ec66aba1e1ull, // VOCAL CHAIN
         0x5bf912d6edb0e609ull, // MORE FX
     };
     const bool print = std::getenv("QV_PRINT_FINGERPRINTS") != nullptr;
