@@ -78,10 +78,11 @@ public:
     void drawRetroMarquee(juce::Graphics& g);
     void drawThrowedCube(juce::Graphics& g);
     // THROWED: draws the liquid's mask (red coverage, green thickness) and returns the bounds of what it
-    // drew; shades the composite inside rect (device pixels) from the mask.
+    // drew; shades the composite inside rect (device pixels) from the mask, with quicker exponentials and
+    // powers when quick (a moving frame, within a level or so of the exact shading).
     juce::Rectangle<float> drawStrokes(juce::Graphics& g, const std::vector<juce::Point<float>>& rim, float s,
                                        const juce::Path& topPath, bool topVisible);
-    void shadeImage(juce::Rectangle<int> rect, float x);
+    void shadeImage(juce::Rectangle<int> rect, float x, bool quick = false);
     void drawThrowedComposite(juce::Graphics& g, float scale);
     // The RETRO time stamp for a moment (local calendar, the year always 1981).
     static juce::String retroClockText(juce::int64 millisecondsSince1970);
@@ -111,6 +112,10 @@ public:
     const juce::Image& getThrowedMask() const noexcept { return throwedMask; }
     uint64_t getThrowedCacheKey() const noexcept { return throwedCacheKey; }
     int getShadingPasses() const noexcept { return shadingPasses; }
+    // Whether the THROWED composite is a moving frame's, shaded the quicker way.
+    bool isThrowedApproximate() const noexcept { return throwedApproximate; }
+    // Tests only: shade moving THROWED frames exactly, as the drawing to compare the quicker frames with.
+    bool shadeMovingFramesExactlyForTesting = false;
 
     // Tests only: drips to set up, and a fixed seed for the kicks and drops so that screenshots repeat.
     DripSet& dripSetForTesting() noexcept { return dripSet; }
@@ -193,7 +198,9 @@ private:
     juce::Image throwedImage, throwedMask; // THROWED composite and liquid mask, device pixels
     std::vector<float> coverageBuffer, thicknessBuffer, blurBuffer, columnSums;
     std::vector<uint32_t> cubePixels;
+    std::vector<float> shadingRow; // one row's covered pixels and their terms
     uint64_t throwedCacheKey = 0;
+    bool throwedApproximate = false;
     juce::Rectangle<int> throwedDrawn; // device pixels the last composite drew into its two images
     int shadingPasses = 0;
     double lastParticleStep = 0.0;
