@@ -257,13 +257,17 @@ template <bool quick> inline Surface surfaceAt(float M, float nx, float ny) noex
 struct ShadingRow
 {
     float *col, *coverage, *here, *sx, *sy, *offsetX, *offsetY, *fresnel, *sky, *highlight;
-    static constexpr size_t columns = 10;
+    // The cube pixel each one sees through the liquid (its four channels) and the light its thickness
+    // lets through.
+    float *seenA, *seenR, *seenG, *seenB, *throughR, *throughG, *throughB;
+    static constexpr size_t columns = 17;
 
     ShadingRow(std::vector<float>& storage, int w)
     {
         storage.resize(columns * (size_t)w);
         float* p = storage.data();
-        for (float** c : {&col, &coverage, &here, &sx, &sy, &offsetX, &offsetY, &fresnel, &sky, &highlight})
+        for (float** c : {&col, &coverage, &here, &sx, &sy, &offsetX, &offsetY, &fresnel, &sky, &highlight,
+                          &seenA, &seenR, &seenG, &seenB, &throughR, &throughG, &throughB})
         {
             *c = p;
             p += w;
@@ -381,6 +385,96 @@ int quickLiquidTermsByFour(const ShadingRow& r, int n, float py, float w, float 
             _mm_add_ps(surfaceSpec, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(all(0.22f), S), steep), thin)));
         _mm_storeu_ps(r.fresnel + j, select(flatHere, all(flat.fresnel), F));
         _mm_storeu_ps(r.sky + j, select(flatHere, all(flat.sky), sky));
+    }
+    return j;
+}
+#endif
+
+// The shaded pixels of covered pixels first to n of a row, over the cube they see.
+void shadedPixels(const ShadingRow& r, int first, int n, juce::PixelARGB* out)
+{
+    for (int j = first; j < n; ++j)
+    {
+        const float coverage = r.coverage[j];
+        const float a = r.seenA[j] / 255.0f;
+        float cr = 0.03f, cg = 0.01f, cb = 0.06f;
+        if (a > 0.01f)
+        {
+            cr = r.seenR[j] / 255.0f / a;
+            cg = r.seenG[j] / 255.0f / a;
+            cb = r.seenB[j] / 255.0f / a;
+        }
+        const float sky = r.sky[j], F = r.fresnel[j], Hl = r.highlight[j];
+        const float TR = r.throughR[j], TG = r.throughG[j], TB = r.throughB[j];
+        const float lr = (1 - F) * ((1 - TR) * 0.58f * 0.6f + TR * cr) + F * (0.07f + 0.62f * sky) + Hl;
+        const float lg =
+            (1 - F) * ((1 - TG) * 0.16f * 0.6f + TG * cg) + F * (0.03f + 0.55f * sky) + 0.92f * Hl;
+        const float lb = (1 - F) * ((1 - TB) * 0.98f * 0.6f + TB * cb) + F * (0.12f + 0.8f * sky) + Hl;
+
+        const auto channel = [&](float c, float liquid)
+        {
+            const float v = 255.0f * ((1.0f - coverage) * c * a + coverage * std::clamp(liquid, 0.0f, 1.0f));
+            return (juce::uint8)std::clamp(juce::roundToInt(v), 0, 255);
+        };
+        const auto alpha =
+            (juce::uint8)juce::roundToInt(255.0f * std::clamp((1.0f - coverage) * a + coverage, 0.0f, 1.0f));
+        out[(int)r.col[j]].setARGB(alpha, channel(cr, lr), channel(cg, lg), channel(cb, lb));
+    }
+}
+
+#if defined(__SSE2__)
+// shadedPixels four at a time, step for step (the same pixels), into a row of ARGB pixels as they lie in
+// memory on x86; returns how many it did.
+int shadedPixelsByFour(const ShadingRow& r, int n, juce::uint8* line)
+{
+    const auto all = [](float v) { return _mm_set1_ps(v); };
+    const auto select = [](__m128 yes, __m128 a, __m128 b)
+    { return _mm_or_ps(_mm_and_ps(yes, a), _mm_andnot_ps(yes, b)); };
+    const auto clamp01 = [&](__m128 v) { return _mm_min_ps(_mm_max_ps(v, all(0.0f)), all(1.0f)); };
+    // To the nearest level, halves to even as juce::roundToInt, within 0 to 255.
+    const auto level = [&](__m128 v)
+    {
+        const __m128 rounded = _mm_sub_ps(_mm_add_ps(v, all(12582912.0f)), all(12582912.0f));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(rounded, all(0.0f)), all(255.0f)));
+    };
+    const __m128 one = all(1.0f), full = all(255.0f);
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m128 coverage = _mm_loadu_ps(r.coverage + j), rest = _mm_sub_ps(one, coverage);
+        const __m128 a = _mm_div_ps(_mm_loadu_ps(r.seenA + j), full);
+        const __m128 seesCube = _mm_cmpgt_ps(a, all(0.01f));
+        const auto unpremultiplied = [&](const float* c, float otherwise)
+        { return select(seesCube, _mm_div_ps(_mm_div_ps(_mm_loadu_ps(c + j), full), a), all(otherwise)); };
+        const __m128 cr = unpremultiplied(r.seenR, 0.03f), cg = unpremultiplied(r.seenG, 0.01f),
+                     cb = unpremultiplied(r.seenB, 0.06f);
+        const __m128 sky = _mm_loadu_ps(r.sky + j), F = _mm_loadu_ps(r.fresnel + j),
+                     Hl = _mm_loadu_ps(r.highlight + j), notF = _mm_sub_ps(one, F);
+        const auto liquid =
+            [&](const float* through, float tint, __m128 c, float base, float gain, __m128 high)
+        {
+            const __m128 T = _mm_loadu_ps(through + j);
+            const __m128 inside = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, T), all(tint)), all(0.6f)),
+                                             _mm_mul_ps(T, c));
+            const __m128 reflected = _mm_mul_ps(F, _mm_add_ps(all(base), _mm_mul_ps(all(gain), sky)));
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(notF, inside), reflected), high);
+        };
+        const __m128 lr = liquid(r.throughR, 0.58f, cr, 0.07f, 0.62f, Hl);
+        const __m128 lg = liquid(r.throughG, 0.16f, cg, 0.03f, 0.55f, _mm_mul_ps(all(0.92f), Hl));
+        const __m128 lb = liquid(r.throughB, 0.98f, cb, 0.12f, 0.8f, Hl);
+        const auto channel = [&](__m128 c, __m128 l)
+        {
+            return level(_mm_mul_ps(
+                full, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(rest, c), a), _mm_mul_ps(coverage, clamp01(l)))));
+        };
+        const __m128i alpha = level(_mm_mul_ps(full, clamp01(_mm_add_ps(_mm_mul_ps(rest, a), coverage))));
+        const __m128i packed =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(channel(cr, lr), 16)),
+                         _mm_or_si128(_mm_slli_epi32(channel(cg, lg), 8), channel(cb, lb)));
+        alignas(16) uint32_t pixels[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), packed);
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(line + 4 * (size_t)r.col[j + k], pixels + k, sizeof(uint32_t));
     }
     return j;
 }
@@ -774,41 +868,26 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x, bool quick)
         else
             liquidTerms<false>(terms, 0, n, py, (float)w, x, flatSurface);
 
-        auto* out = reinterpret_cast<juce::PixelARGB*>(image.getLinePointer(row));
         for (int j = 0; j < n; ++j)
         {
-            const int col = (int)terms.col[j];
-            const float coverage = terms.coverage[j], here = terms.here[j];
-            const int rc = std::clamp(col + (int)terms.offsetX[j], 0, w - 1);
+            const int rc = std::clamp((int)terms.col[j] + (int)terms.offsetX[j], 0, w - 1);
             const int rr = std::clamp(row + (int)terms.offsetY[j], 0, h - 1);
             const uint32_t seen = cubePixels[(size_t)rr * (size_t)w + (size_t)rc];
-            const float a = (float)(seen >> 24) / 255.0f;
-            float cr = 0.03f, cg = 0.01f, cb = 0.06f;
-            if (a > 0.01f)
-            {
-                cr = (float)((seen >> 16) & 0xffu) / 255.0f / a;
-                cg = (float)((seen >> 8) & 0xffu) / 255.0f / a;
-                cb = (float)(seen & 0xffu) / 255.0f / a;
-            }
-
-            const float sky = terms.sky[j], F = terms.fresnel[j], Hl = terms.highlight[j];
-            const size_t k = (size_t)std::clamp((int)std::floor(256.0f * here), 0, 256);
-            const float TR = tables.red[k], TG = tables.green[k], TB = tables.blue[k];
-            const float lr = (1 - F) * ((1 - TR) * 0.58f * 0.6f + TR * cr) + F * (0.07f + 0.62f * sky) + Hl;
-            const float lg =
-                (1 - F) * ((1 - TG) * 0.16f * 0.6f + TG * cg) + F * (0.03f + 0.55f * sky) + 0.92f * Hl;
-            const float lb = (1 - F) * ((1 - TB) * 0.98f * 0.6f + TB * cb) + F * (0.12f + 0.8f * sky) + Hl;
-
-            const auto channel = [&](float c, float liquid)
-            {
-                const float v =
-                    255.0f * ((1.0f - coverage) * c * a + coverage * std::clamp(liquid, 0.0f, 1.0f));
-                return (juce::uint8)std::clamp(juce::roundToInt(v), 0, 255);
-            };
-            const auto alpha = (juce::uint8)juce::roundToInt(
-                255.0f * std::clamp((1.0f - coverage) * a + coverage, 0.0f, 1.0f));
-            out[col].setARGB(alpha, channel(cr, lr), channel(cg, lg), channel(cb, lb));
+            terms.seenA[j] = (float)(seen >> 24);
+            terms.seenR[j] = (float)((seen >> 16) & 0xffu);
+            terms.seenG[j] = (float)((seen >> 8) & 0xffu);
+            terms.seenB[j] = (float)(seen & 0xffu);
+            const size_t k = (size_t)std::clamp((int)std::floor(256.0f * terms.here[j]), 0, 256);
+            terms.throughR[j] = tables.red[k];
+            terms.throughG[j] = tables.green[k];
+            terms.throughB[j] = tables.blue[k];
         }
+        auto* out = reinterpret_cast<juce::PixelARGB*>(image.getLinePointer(row));
+        int done = 0;
+#if defined(__SSE2__)
+        done = shadedPixelsByFour(terms, n, image.getLinePointer(row));
+#endif
+        shadedPixels(terms, done, n, out);
     }
 }
 
