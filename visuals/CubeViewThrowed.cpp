@@ -665,8 +665,17 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
     else
     {
         // Only what the last composite drew needs clearing.
-        throwedImage.clear(throwedDrawn);
-        throwedMask.clear(throwedDrawn);
+        for (auto* picture : {&throwedImage, &throwedMask})
+        {
+            const auto area = throwedDrawn.getIntersection(picture->getBounds());
+            if (area.isEmpty())
+                continue;
+            juce::Image::BitmapData pixels(*picture, area.getX(), area.getY(), area.getWidth(),
+                                           area.getHeight(), juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < area.getHeight(); ++y)
+                std::memset(pixels.getLinePointer(y), 0,
+                            (size_t)area.getWidth() * (size_t)pixels.pixelStride);
+        }
     }
     juce::Rectangle<float> cubeArea;
     {
@@ -813,7 +822,22 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x, bool quick)
         const auto* m = reinterpret_cast<const juce::PixelARGB*>(mask.getLinePointer(row));
         const auto* c = reinterpret_cast<const juce::PixelARGB*>(image.getLinePointer(row));
         const size_t start = (size_t)row * (size_t)w;
-        for (size_t col = 0; col < (size_t)w; ++col)
+        size_t col = 0;
+#if defined(__SSE2__)
+        // Four at a time, as ARGB pixels lie in memory on x86; the cube's pixels are copied as they are.
+        std::memcpy(&cubePixels[start], c, (size_t)w * sizeof(uint32_t));
+        const __m128i byte = _mm_set1_epi32(0xff);
+        const __m128 levels = _mm_set1_ps(255.0f);
+        for (; col + 4 <= (size_t)w; col += 4)
+        {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + col));
+            const auto share = [&](int shift)
+            { return _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, shift), byte)), levels); };
+            _mm_storeu_ps(&coverageBuffer[start + col], share(16));
+            _mm_storeu_ps(&thicknessBuffer[start + col], share(8));
+        }
+#endif
+        for (; col < (size_t)w; ++col)
         {
             const size_t i = start + col;
             coverageBuffer[i] = m[col].getRed() / 255.0f;
@@ -844,6 +868,16 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x, bool quick)
         int n = 0;
         for (int col = 1; col <= w - 2; ++col)
         {
+#if defined(__SSE2__)
+            // Four uncovered pixels in a row are passed over together.
+            if (col + 4 <= w - 1 && _mm_movemask_ps(_mm_cmpnlt_ps(
+                                        _mm_loadu_ps(&coverageBuffer[(size_t)row * (size_t)w + (size_t)col]),
+                                        _mm_set1_ps(0.004f))) == 0)
+            {
+                col += 3;
+                continue;
+            }
+#endif
             const float coverage = coverageBuffer[(size_t)row * (size_t)w + (size_t)col];
             if (coverage < 0.004f)
                 continue;
