@@ -333,7 +333,11 @@ int quickLiquidTermsByFour(const ShadingRow& r, int n, float py, float w, float 
     const auto lobe4 = [&](__m128 q, float sigma)
     {
         const __m128 d = _mm_div_ps(q, all(sigma));
-        return _mm_andnot_ps(_mm_cmpgt_ps(d, all(9.0f)), exp4(_mm_sub_ps(all(0.0f), d)));
+        const __m128 far = _mm_cmpgt_ps(d, all(9.0f));
+        // Most lobes are narrow: where none of the four lies inside one, there is nothing to work out.
+        if (_mm_movemask_ps(far) == 0xf)
+            return _mm_setzero_ps();
+        return _mm_andnot_ps(far, exp4(_mm_sub_ps(all(0.0f), d)));
     };
     const auto square = [](__m128 v) { return _mm_mul_ps(v, v); };
     const __m128 reach = all(0.9f * x), one = all(1.0f), two = all(2.0f);
@@ -911,7 +915,8 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x, bool quick)
             terms.seenR[j] = (float)((seen >> 16) & 0xffu);
             terms.seenG[j] = (float)((seen >> 8) & 0xffu);
             terms.seenB[j] = (float)(seen & 0xffu);
-            const size_t k = (size_t)std::clamp((int)std::floor(256.0f * terms.here[j]), 0, 256);
+            // Truncation gives floor's index: below 0 both are clamped to 0.
+            const size_t k = (size_t)std::clamp((int)(256.0f * terms.here[j]), 0, 256);
             terms.throughR[j] = tables.red[k];
             terms.throughG[j] = tables.green[k];
             terms.throughB[j] = tables.blue[k];
