@@ -74,15 +74,8 @@ inline float quickExp(float x) noexcept
     return out;
 }
 
-// The shading's exponentials and powers: the library's, or the quicker ones for a moving frame.
-template <bool quick> inline float expOf(float x) noexcept
-{
-    if constexpr (quick)
-        return quickExp(x);
-    else
-        return std::exp(x);
-}
-
+// The shading's powers and lobes: the library's, or the quicker ones for a moving frame (products in place of
+// powers, a multiplication by the reciprocal in place of a division, quickExp).
 template <bool quick> inline float cubeOf(float v) noexcept
 {
     if constexpr (quick)
@@ -104,15 +97,17 @@ template <bool quick> inline float eighthPowerOf(float v) noexcept
 
 template <bool quick> inline float lobe(float q, float sigma) noexcept
 {
-    const float d = q / sigma;
     if constexpr (quick)
     {
-        // Worked out on every lane, then chosen.
-        const float e = quickExp(-d);
+        const float d = q * (1.0f / sigma);
+        const float e = quickExp(-d); // worked out on every lane, then chosen
         return d > 9.0f ? 0.0f : e;
     }
     else
+    {
+        const float d = q / sigma;
         return d > 9.0f ? 0.0f : std::exp(-d);
+    }
 }
 
 // Round half to even, as juce::roundToInt does, for |v| below 2^22, in float steps that run four at a time.
@@ -299,7 +294,7 @@ void liquidTerms(const ShadingRow& r, int first, int n, float py, float w, float
         }
         else if (!flatHere)
             surface = surfaceAt<false>(M, nx, ny);
-        const float px = r.col[j] / w - 0.36f;
+        const float px = (quick ? r.col[j] * (1.0f / w) : r.col[j] / w) - 0.36f;
         const float S = lobe<quick>(2.0f * py * py + px * px, 0.03f);
         const float thin = r.here[j] < 0.6f ? 1.0f : 0.4f;
         const float steep = eighthPowerOf<quick>(M);
@@ -332,7 +327,7 @@ int quickLiquidTermsByFour(const ShadingRow& r, int n, float py, float w, float 
     };
     const auto lobe4 = [&](__m128 q, float sigma)
     {
-        const __m128 d = _mm_div_ps(q, all(sigma));
+        const __m128 d = _mm_mul_ps(q, all(1.0f / sigma));
         const __m128 far = _mm_cmpgt_ps(d, all(9.0f));
         // Most lobes are narrow: where none of the four lies inside one, there is nothing to work out.
         if (_mm_movemask_ps(far) == 0xf)
@@ -378,7 +373,7 @@ int quickLiquidTermsByFour(const ShadingRow& r, int n, float py, float w, float 
                                   _mm_mul_ps(all(1.2f), A1)),
                        _mm_mul_ps(_mm_mul_ps(all(0.25f), Z), flatTop));
 
-        const __m128 px = _mm_sub_ps(_mm_div_ps(_mm_loadu_ps(r.col + j), all(w)), all(0.36f));
+        const __m128 px = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(r.col + j), all(1.0f / w)), all(0.36f));
         const __m128 S = lobe4(_mm_add_ps(rowTerm, _mm_mul_ps(px, px)), 0.03f);
         const __m128 thin = select(_mm_cmplt_ps(_mm_loadu_ps(r.here + j), all(0.6f)), one, all(0.4f));
         const __m128 M2 = _mm_mul_ps(M, M), M4 = _mm_mul_ps(M2, M2);
