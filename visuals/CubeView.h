@@ -69,7 +69,7 @@ public:
     Projection project(Vec3 p) const noexcept;
 
     // Renderers; each draws `faces` as buildFaces left them.
-    void drawPlainCube(juce::Graphics& g);
+    void drawPlainCube(juce::Graphics& g, const CubePicturePart& part = {});
     void drawVectorCube(juce::Graphics& g);
     void drawRetroCube(juce::Graphics& g, const CubePicturePart& part = {});
     void drawSketchCube(juce::Graphics& g, const CubePicturePart& part = {});
@@ -114,8 +114,9 @@ public:
     int getShadingPasses() const noexcept { return shadingPasses; }
     // Whether the THROWED composite is a moving frame's, shaded the quicker way.
     bool isThrowedApproximate() const noexcept { return throwedApproximate; }
-    // Tests only: shade moving THROWED frames exactly, as the drawing to compare the quicker frames with.
-    bool shadeMovingFramesExactlyForTesting = false;
+    // Tests only: draw and shade moving THROWED frames exactly, as the drawing to compare the quicker frames
+    // with.
+    bool exactMovingFramesForTesting = false;
 
     // Tests only: drips to set up, and a fixed seed for the kicks and drops so that screenshots repeat.
     DripSet& dripSetForTesting() noexcept { return dripSet; }
@@ -152,6 +153,8 @@ private:
     bool isMovingFrame() const;
     // The part of the view (view pixels) that a face's drawing in a cached-picture look can reach.
     static juce::Rectangle<float> faceReach(const StickerFace& face, int theme);
+    // THROWED, a moving frame: the plain cube into the composite (area: device pixels it may cover).
+    void drawTurningPlainCube(float scale, juce::Rectangle<int> area);
     bool isTurning(const StickerFace& face) const noexcept;
     // Key of the picture of the current faces at a pixel scale (size, scale, theme change, face geometry).
     uint64_t pictureKey(const DevicePlacement& placement) const;
@@ -199,6 +202,8 @@ private:
     std::vector<float> coverageBuffer, thicknessBuffer, blurBuffer, columnSums;
     std::vector<uint32_t> cubePixels;
     std::vector<float> shadingRow; // one row's covered pixels and their terms
+    juce::Image throwedBase;       // THROWED: the cube without the turning layer, device pixels
+    uint64_t throwedBaseKey = 0;
     uint64_t throwedCacheKey = 0;
     bool throwedApproximate = false;
     juce::Rectangle<int> throwedDrawn; // device pixels the last composite drew into its two images

@@ -648,7 +648,7 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
     }
     g.setOpacity(1.0f);
     // A moving frame is shaded the quicker way; a composite so shaded is never shown as a still one.
-    const bool quick = isMovingFrame() && !shadeMovingFramesExactlyForTesting;
+    const bool quick = isMovingFrame() && !exactMovingFramesForTesting;
     if (key.value == throwedCacheKey && throwedImage.isValid() && (quick || !throwedApproximate))
     {
         drawThrowedComposite(g, O);
@@ -677,13 +677,19 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
         }
     }
     juce::Rectangle<float> cubeArea;
+    for (const auto& face : faces)
+        cubeArea =
+            cubeArea.isEmpty() ? face.cellPath.getBounds() : cubeArea.getUnion(face.cellPath.getBounds());
+    // The rim stroke and antialiasing reach a little past the cells.
+    const auto cubePixelArea =
+        (cubeArea.expanded(3.0f) * O).getSmallestIntegerContainer().getIntersection(throwedImage.getBounds());
+    if (quick)
+        drawTurningPlainCube(O, cubePixelArea);
+    else
     {
         juce::Graphics cube(throwedImage);
         cube.addTransform(juce::AffineTransform::scale(O));
         drawPlainCube(cube);
-        for (const auto& face : faces)
-            cubeArea =
-                cubeArea.isEmpty() ? face.cellPath.getBounds() : cubeArea.getUnion(face.cellPath.getBounds());
     }
     juce::Rectangle<float> drawn;
     {
@@ -699,11 +705,8 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
                                     std::max(area.getHeight() + 2 * margin, 0)};
     shadeImage(rect, x, quick);
     throwedApproximate = quick;
-    // The rim stroke and antialiasing reach a little past the cells and the mask's bounds.
-    throwedDrawn = (cubeArea.expanded(3.0f) * O)
-                       .getSmallestIntegerContainer()
-                       .getUnion(rect.expanded(2))
-                       .getIntersection(throwedImage.getBounds());
+    // Antialiasing reaches a little past the mask's bounds.
+    throwedDrawn = cubePixelArea.getUnion(rect.expanded(2)).getIntersection(throwedImage.getBounds());
     drawThrowedComposite(g, O);
 }
 
@@ -714,6 +717,82 @@ void CubeView::drawThrowedComposite(juce::Graphics& g, float scale)
     g.reduceClipRegion((throwedDrawn.toFloat() / scale).getSmallestIntegerContainer().expanded(1));
     g.setOpacity(1.0f);
     g.drawImageTransformed(throwedImage, juce::AffineTransform::scale(1.0f / scale));
+}
+
+// While a layer turns the rest of the cube stands still: it is drawn once per twist into a base, each frame
+// starts from the base and redraws, in the usual order, every face reaching into the rows of pixels that the
+// turning faces reach. Whole rows are redrawn, so every span is rasterised as in a full drawing.
+void CubeView::drawTurningPlainCube(float scale, juce::Rectangle<int> area)
+{
+    const int w = throwedImage.getWidth(), h = throwedImage.getHeight();
+    const auto bits = [](float v)
+    {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return (int64_t)b;
+    };
+    CacheKey key;
+    key.mix(w);
+    key.mix(h);
+    key.mix(bits(scale));
+    key.mix(themeChangeCount);
+    for (const auto& face : faces)
+    {
+        if (isTurning(face))
+            continue;
+        key.mix(face.stickerIndex);
+        key.mix(face.colour);
+        key.mix(bits(face.light));
+        for (size_t k = 0; k < 4; ++k)
+            for (const auto& corner : {face.cellCorners[k], face.stickerCorners[k]})
+            {
+                key.mix(bits(corner.x));
+                key.mix(bits(corner.y));
+            }
+    }
+    if (throwedBase.isNull() || throwedBase.getBounds() != throwedImage.getBounds() ||
+        key.value != throwedBaseKey)
+    {
+        throwedBase = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Graphics base(throwedBase);
+        base.addTransform(juce::AffineTransform::scale(scale));
+        CubePicturePart still;
+        still.drawsFace = [this](const StickerFace& face) { return !isTurning(face); };
+        drawPlainCube(base, still);
+        throwedBaseKey = key.value;
+    }
+
+    const auto rowsOf = [&](const StickerFace& face)
+    {
+        const auto reach = faceReach(face, themeThrowed);
+        const int top = std::clamp((int)std::floor(reach.getY() * scale) - 1, 0, h);
+        const int bottom = std::clamp((int)std::ceil(reach.getBottom() * scale) + 1, 0, h);
+        return juce::Rectangle<int>(0, top, w, std::max(bottom - top, 0));
+    };
+    juce::RectangleList<int> bands;
+    for (const auto& face : faces)
+        if (isTurning(face))
+            bands.add(rowsOf(face));
+    {
+        // The composite is clear: the base goes in, and the bands are cleared for drawing afresh.
+        const juce::Image::BitmapData from(throwedBase, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to(throwedImage, juce::Image::BitmapData::readWrite);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::memcpy(to.getPixelPointer(area.getX(), y), from.getPixelPointer(area.getX(), y),
+                        (size_t)area.getWidth() * (size_t)to.pixelStride);
+        for (const auto& band : bands)
+            for (int y = band.getY(); y < band.getBottom(); ++y)
+                std::memset(to.getLinePointer(y), 0, (size_t)w * (size_t)to.pixelStride);
+    }
+    if (bands.isEmpty())
+        return;
+    juce::Graphics picture(throwedImage);
+    picture.reduceClipRegion(bands);
+    picture.addTransform(juce::AffineTransform::scale(scale));
+    CubePicturePart moving;
+    moving.drawsFace = [&](const StickerFace& face)
+    { return isTurning(face) || bands.intersectsRectangle(rowsOf(face)); };
+    drawPlainCube(picture, moving);
 }
 
 juce::Rectangle<float> CubeView::drawStrokes(juce::Graphics& g,

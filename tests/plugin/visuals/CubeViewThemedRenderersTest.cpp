@@ -461,9 +461,10 @@ TEST(ThrowedCube, RedrawnCompositeIsAFreshViewsComposite)
     }
 }
 
-// A frame while the layer turns is shaded the quicker way, within the moving-frame bounds of the exact
-// shading at either scale and after a change of size; the quicker composite is never shown again once the
-// twist's time is up, when the frame is shaded exactly.
+// A frame while the layer turns is drawn over the cube without the turning layer and shaded the quicker way:
+// within the moving-frame bounds of the exact drawing at either scale and after a change of size, with the
+// cube's own pixels exact; the quicker composite is never shown again once the twist's time is up, when the
+// frame is drawn exactly.
 TEST(ThrowedCube, MovingFramesStayNearTheExactShadingAndTheEndIsExact)
 {
     auto rig = std::make_unique<CubeViewRig>(160, 140);
@@ -492,11 +493,20 @@ TEST(ThrowedCube, MovingFramesStayNearTheExactShadingAndTheEndIsExact)
         EXPECT_TRUE(view.isThrowedApproximate());
         const auto quick = view.getThrowedImage().createCopy();
 
-        view.shadeMovingFramesExactlyForTesting = true;
+        view.exactMovingFramesForTesting = true;
         rig->paint(f.scale);
-        view.shadeMovingFramesExactlyForTesting = false;
+        view.exactMovingFramesForTesting = false;
         EXPECT_FALSE(view.isThrowedApproximate());
         const auto d = test::pixelDistance(quick, view.getThrowedImage());
+        // Where no liquid lies, the quicker frame's cube has the very pixels of the full drawing.
+        const auto& mask = view.getThrowedMask();
+        int differing = 0;
+        for (int y = 0; y < mask.getHeight(); ++y)
+            for (int x = 0; x < mask.getWidth(); ++x)
+                if (mask.getPixelAt(x, y).getRed() < 2 &&
+                    quick.getPixelAt(x, y).getARGB() != view.getThrowedImage().getPixelAt(x, y).getARGB())
+                    ++differing;
+        EXPECT_EQ(differing, 0) << "at " << f.share << ", scale " << f.scale;
         EXPECT_TRUE(d.withinMovingFrameBounds())
             << "at " << f.share << ", scale " << f.scale << ": " << d.meanLevels << " levels on average, "
             << 100.0 * d.farShare << " % of pixels far apart";
@@ -511,7 +521,7 @@ TEST(ThrowedCube, MovingFramesStayNearTheExactShadingAndTheEndIsExact)
     ASSERT_TRUE(view.isTwisting());
     EXPECT_FALSE(view.isThrowedApproximate());
     const auto end = view.getThrowedImage().createCopy();
-    view.shadeMovingFramesExactlyForTesting = true;
+    view.exactMovingFramesForTesting = true;
     view.dripSetForTesting().drips[0].height += 0.05f; // a new key: shaded afresh
     rig->paint(2.0f);
     view.dripSetForTesting().drips[0].height -= 0.05f;
