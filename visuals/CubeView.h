@@ -69,7 +69,7 @@ public:
     Projection project(Vec3 p) const noexcept;
 
     // Renderers; each draws `faces` as buildFaces left them.
-    void drawPlainCube(juce::Graphics& g);
+    void drawPlainCube(juce::Graphics& g, const CubePicturePart& part = {});
     void drawVectorCube(juce::Graphics& g);
     void drawRetroCube(juce::Graphics& g, const CubePicturePart& part = {});
     void drawSketchCube(juce::Graphics& g, const CubePicturePart& part = {});
@@ -78,10 +78,11 @@ public:
     void drawRetroMarquee(juce::Graphics& g);
     void drawThrowedCube(juce::Graphics& g);
     // THROWED: draws the liquid's mask (red coverage, green thickness) and returns the bounds of what it
-    // drew; shades the composite inside rect (device pixels) from the mask.
+    // drew; shades the composite inside rect (device pixels) from the mask, with quicker exponentials and
+    // powers when quick (a moving frame, within a level or so of the exact shading).
     juce::Rectangle<float> drawStrokes(juce::Graphics& g, const std::vector<juce::Point<float>>& rim, float s,
                                        const juce::Path& topPath, bool topVisible);
-    void shadeImage(juce::Rectangle<int> rect, float x);
+    void shadeImage(juce::Rectangle<int> rect, float x, bool quick = false);
     void drawThrowedComposite(juce::Graphics& g, float scale);
     // The RETRO time stamp for a moment (local calendar, the year always 1981).
     static juce::String retroClockText(juce::int64 millisecondsSince1970);
@@ -111,6 +112,11 @@ public:
     const juce::Image& getThrowedMask() const noexcept { return throwedMask; }
     uint64_t getThrowedCacheKey() const noexcept { return throwedCacheKey; }
     int getShadingPasses() const noexcept { return shadingPasses; }
+    // Whether the THROWED composite is a moving frame's, shaded the quicker way.
+    bool isThrowedApproximate() const noexcept { return throwedApproximate; }
+    // Tests only: draw and shade moving THROWED frames exactly, as the drawing to compare the quicker frames
+    // with.
+    bool exactMovingFramesForTesting = false;
 
     // Tests only: drips to set up, and a fixed seed for the kicks and drops so that screenshots repeat.
     DripSet& dripSetForTesting() noexcept { return dripSet; }
@@ -147,6 +153,8 @@ private:
     bool isMovingFrame() const;
     // The part of the view (view pixels) that a face's drawing in a cached-picture look can reach.
     static juce::Rectangle<float> faceReach(const StickerFace& face, int theme);
+    // THROWED, a moving frame: the plain cube into the composite (area: device pixels it may cover).
+    void drawTurningPlainCube(float scale, juce::Rectangle<int> area);
     bool isTurning(const StickerFace& face) const noexcept;
     // Key of the picture of the current faces at a pixel scale (size, scale, theme change, face geometry).
     uint64_t pictureKey(const DevicePlacement& placement) const;
@@ -193,7 +201,11 @@ private:
     juce::Image throwedImage, throwedMask; // THROWED composite and liquid mask, device pixels
     std::vector<float> coverageBuffer, thicknessBuffer, blurBuffer, columnSums;
     std::vector<uint32_t> cubePixels;
+    std::vector<float> shadingRow; // one row's covered pixels and their terms
+    juce::Image throwedBase;       // THROWED: the cube without the turning layer, device pixels
+    uint64_t throwedBaseKey = 0;
     uint64_t throwedCacheKey = 0;
+    bool throwedApproximate = false;
     juce::Rectangle<int> throwedDrawn; // device pixels the last composite drew into its two images
     int shadingPasses = 0;
     double lastParticleStep = 0.0;

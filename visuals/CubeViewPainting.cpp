@@ -176,12 +176,14 @@ void CubeView::drawBackdrop(juce::Graphics& g, bool withGlow, bool withGrid)
     placement.drawImage(g, backdropImage);
 }
 
-void CubeView::drawPlainCube(juce::Graphics& g)
+void CubeView::drawPlainCube(juce::Graphics& g, const CubePicturePart& part)
 {
     const juce::PathStrokeType rim(1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const auto rimColour = juce::Colours::white.withAlpha(0.12f);
     for (const auto& face : faces)
     {
+        if (!part.draws(face))
+            continue;
         g.setColour(juce::Colour(plainCellColour));
         g.fillPath(face.cellPath);
         const auto sticker = face.stickerPath.createPathWithRoundedCorners(5.0f);

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The THROWED cube: purple liquid poured over the cube, with drips that wobble and let go of drops. The
 // cube and the liquid's mask are drawn into two images; a per-pixel pass then refracts the cube through the
@@ -52,9 +57,63 @@ const Absorption& absorption()
     return tables;
 }
 
-float lobe(float q, float sigma) noexcept
+// e^x for x in [-80, 0] within a few parts in 10^7, branch-free so that a loop of it runs four at a time.
+inline float quickExp(float x) noexcept
 {
-    return q / sigma > 9.0f ? 0.0f : std::exp(-q / sigma);
+    const float t = std::max(x, -80.0f) * 1.44269504f;
+    const float k = (t + 12582912.0f) - 12582912.0f; // the nearest integer
+    const float y = (t - k) * 0.693147181f;
+    const float p =
+        1.0f + y * (1.0f + y * (0.5f + y * (0.166666667f + y * (0.0416666667f +
+                                                                y * (0.00833333333f + y * 0.00138888889f)))));
+    uint32_t bits;
+    std::memcpy(&bits, &p, sizeof bits);
+    bits += (uint32_t)(int32_t)k << 23;
+    float out;
+    std::memcpy(&out, &bits, sizeof out);
+    return out;
+}
+
+// The shading's powers and lobes: the library's, or the quicker ones for a moving frame (products in place of
+// powers, a multiplication by the reciprocal in place of a division, quickExp).
+template <bool quick> inline float cubeOf(float v) noexcept
+{
+    if constexpr (quick)
+        return v * v * v;
+    else
+        return std::pow(v, 3.0f);
+}
+
+template <bool quick> inline float eighthPowerOf(float v) noexcept
+{
+    if constexpr (quick)
+    {
+        const float v2 = v * v, v4 = v2 * v2;
+        return v4 * v4;
+    }
+    else
+        return std::pow(v, 8.0f);
+}
+
+template <bool quick> inline float lobe(float q, float sigma) noexcept
+{
+    if constexpr (quick)
+    {
+        const float d = q * (1.0f / sigma);
+        const float e = quickExp(-d); // worked out on every lane, then chosen
+        return d > 9.0f ? 0.0f : e;
+    }
+    else
+    {
+        const float d = q / sigma;
+        return d > 9.0f ? 0.0f : std::exp(-d);
+    }
+}
+
+// Round half to even, as juce::roundToInt does, for |v| below 2^22, in float steps that run four at a time.
+inline float roundedToEven(float v) noexcept
+{
+    return (v + 12582912.0f) - 12582912.0f;
 }
 
 // Running box filter of width 2r + 1 with clamped edges, over n values spaced by stride.
@@ -87,6 +146,55 @@ void boxFilter(const float* in, float* out, int n, int stride, int r)
         out[(size_t)i * (size_t)stride] = sum * scale;
         sum += at(i + r + 1) - at(i - r);
     }
+}
+
+// boxFilter along each row of a w x h image (stride 1), four rows side by side: each row gets the very sums
+// that boxFilter would give it, and the four running sums, being independent, overlap their additions.
+void boxFilterRows(const float* in, float* out, int w, int h, int r)
+{
+    int row = 0;
+    const int firstInside = std::min(r, w), lastInside = std::max(firstInside, w - r - 1);
+    const float scale = 1.0f / (float)(2 * r + 1);
+    for (; row + 4 <= h && w > 0; row += 4)
+    {
+        std::array<float, 4> sum{};
+        const auto line = [&](int k) { return in + (size_t)(row + k) * (size_t)w; };
+        const auto target = [&](int k) { return out + (size_t)(row + k) * (size_t)w; };
+        const auto at = [&](int k, int i) { return line(k)[std::clamp(i, 0, w - 1)]; };
+        for (int k = 0; k < 4; ++k)
+        {
+            for (int i = -r; i <= r; ++i)
+                sum[(size_t)k] += at(k, i);
+            for (int i = 0; i < firstInside; ++i)
+            {
+                target(k)[i] = sum[(size_t)k] * scale;
+                sum[(size_t)k] += at(k, i + r + 1) - at(k, i - r);
+            }
+        }
+        const float *in0 = line(0), *in1 = line(1), *in2 = line(2), *in3 = line(3);
+        float *out0 = target(0), *out1 = target(1), *out2 = target(2), *out3 = target(3);
+        float s0 = sum[0], s1 = sum[1], s2 = sum[2], s3 = sum[3];
+        for (int i = firstInside; i < lastInside; ++i)
+        {
+            out0[i] = s0 * scale;
+            out1[i] = s1 * scale;
+            out2[i] = s2 * scale;
+            out3[i] = s3 * scale;
+            s0 += in0[i + r + 1] - in0[i - r];
+            s1 += in1[i + r + 1] - in1[i - r];
+            s2 += in2[i + r + 1] - in2[i - r];
+            s3 += in3[i + r + 1] - in3[i - r];
+        }
+        sum = {s0, s1, s2, s3};
+        for (int k = 0; k < 4; ++k)
+            for (int i = lastInside; i < w; ++i)
+            {
+                target(k)[i] = sum[(size_t)k] * scale;
+                sum[(size_t)k] += at(k, i + r + 1) - at(k, i - r);
+            }
+    }
+    for (; row < h; ++row)
+        boxFilter(in + (size_t)row * (size_t)w, out + (size_t)row * (size_t)w, w, 1, r);
 }
 
 // boxFilter down every column of a w x h image at once, row by row for the memory's sake; each column gets
@@ -123,21 +231,253 @@ struct Surface
     float sky, spec, fresnel;
 };
 
-Surface surfaceAt(float M, float nx, float ny) noexcept
+template <bool quick> inline Surface surfaceAt(float M, float nx, float ny) noexcept
 {
     const float Wr = 2.0f * M * nx, U = -2.0f * M * ny;
     const float sky = std::clamp(U + 0.25f, 0.0f, 1.0f);
     const float flat = 2.0f * M * M - 1.0f > 0.99f ? 0.0f : 1.0f;
     const float band = std::clamp(1.0f - 1.5f * std::abs(U), 0.0f, 1.0f);
-    const float Z = lobe(juce::square(U - 0.05f) + juce::square(Wr + 0.05f), 0.004f);
-    const float A1 = lobe(juce::square(U - 0.15f) + juce::square(Wr - 0.55f), 0.01f);
-    const float A2 = lobe(juce::square(U - 0.42f) + juce::square(Wr + 0.32f), 0.018f);
-    const float A3 = lobe(juce::square(Wr + 0.42f), 0.012f);
-    const float A4 = lobe(juce::square(Wr + 0.3f), 0.06f);
-    const float F = 0.03f + 0.9f * std::pow(1.0f - M, 3.0f);
+    const float Z = lobe<quick>(juce::square(U - 0.05f) + juce::square(Wr + 0.05f), 0.004f);
+    const float A1 = lobe<quick>(juce::square(U - 0.15f) + juce::square(Wr - 0.55f), 0.01f);
+    const float A2 = lobe<quick>(juce::square(U - 0.42f) + juce::square(Wr + 0.32f), 0.018f);
+    const float A3 = lobe<quick>(juce::square(Wr + 0.42f), 0.012f);
+    const float A4 = lobe<quick>(juce::square(Wr + 0.3f), 0.06f);
+    const float F = 0.03f + 0.9f * cubeOf<quick>(1.0f - M);
     const float spec = (1.3f * A3 + 0.35f * A4) * band + 2.6f * A2 + 1.2f * A1 + 0.25f * Z * flat;
     return {sky, spec, F};
 }
+
+// One row's covered pixels as columns of values: what the shading reads for each, and the terms it works out
+// from the liquid alone.
+struct ShadingRow
+{
+    float *col, *coverage, *here, *sx, *sy, *offsetX, *offsetY, *fresnel, *sky, *highlight;
+    // The cube pixel each one sees through the liquid (its four channels) and the light its thickness
+    // lets through.
+    float *seenA, *seenR, *seenG, *seenB, *throughR, *throughG, *throughB;
+    static constexpr size_t columns = 17;
+
+    ShadingRow(std::vector<float>& storage, int w)
+    {
+        storage.resize(columns * (size_t)w);
+        float* p = storage.data();
+        for (float** c : {&col, &coverage, &here, &sx, &sy, &offsetX, &offsetY, &fresnel, &sky, &highlight,
+                          &seenA, &seenR, &seenG, &seenB, &throughR, &throughG, &throughB})
+        {
+            *c = p;
+            p += w;
+        }
+    }
+};
+
+// The refraction offsets, reflections and highlight of covered pixels first to n of a row, from the slopes
+// of the liquid's surface: the same steps as pixel by pixel.
+template <bool quick>
+void liquidTerms(const ShadingRow& r, int first, int n, float py, float w, float x, const Surface& flat)
+{
+    const float reach = 0.9f * x;
+    for (int j = first; j < n; ++j)
+    {
+        const float sx = r.sx[j], sy = r.sy[j];
+        const float M = 1.0f / std::sqrt(sx * sx + sy * sy + 1.0f);
+        const float nx = M * sx, ny = M * sy;
+        r.offsetX[j] = roundedToEven(reach * nx);
+        r.offsetY[j] = roundedToEven(reach * ny);
+        const bool flatHere = sx == 0.0f && sy == 0.0f;
+        Surface surface = flat;
+        if constexpr (quick)
+        {
+            const Surface sloped = surfaceAt<true>(M, nx, ny);
+            surface.sky = flatHere ? flat.sky : sloped.sky;
+            surface.spec = flatHere ? flat.spec : sloped.spec;
+            surface.fresnel = flatHere ? flat.fresnel : sloped.fresnel;
+        }
+        else if (!flatHere)
+            surface = surfaceAt<false>(M, nx, ny);
+        const float px = (quick ? r.col[j] * (1.0f / w) : r.col[j] / w) - 0.36f;
+        const float S = lobe<quick>(2.0f * py * py + px * px, 0.03f);
+        const float thin = r.here[j] < 0.6f ? 1.0f : 0.4f;
+        const float steep = eighthPowerOf<quick>(M);
+        r.highlight[j] = surface.spec + 0.22f * S * (flatHere ? 1.0f : steep) * thin;
+        r.fresnel[j] = surface.fresnel;
+        r.sky[j] = surface.sky;
+    }
+}
+
+#if defined(__SSE2__)
+// liquidTerms<true> four pixels at a time, step for step as the scalar form; returns how many it did.
+int quickLiquidTermsByFour(const ShadingRow& r, int n, float py, float w, float x, const Surface& flat)
+{
+    const auto all = [](float v) { return _mm_set1_ps(v); };
+    const auto select = [](__m128 yes, __m128 a, __m128 b)
+    { return _mm_or_ps(_mm_and_ps(yes, a), _mm_andnot_ps(yes, b)); };
+    const auto rounded = [&](__m128 v)
+    { return _mm_sub_ps(_mm_add_ps(v, all(12582912.0f)), all(12582912.0f)); };
+    const auto clamp01 = [&](__m128 v) { return _mm_min_ps(_mm_max_ps(v, all(0.0f)), all(1.0f)); };
+    const auto exp4 = [&](__m128 v)
+    {
+        const __m128 t = _mm_mul_ps(_mm_max_ps(v, all(-80.0f)), all(1.44269504f));
+        const __m128 k = rounded(t);
+        const __m128 y = _mm_mul_ps(_mm_sub_ps(t, k), all(0.693147181f));
+        __m128 p = _mm_add_ps(all(0.00833333333f), _mm_mul_ps(y, all(0.00138888889f)));
+        for (const float c : {0.0416666667f, 0.166666667f, 0.5f, 1.0f, 1.0f})
+            p = _mm_add_ps(all(c), _mm_mul_ps(y, p));
+        const __m128i e = _mm_slli_epi32(_mm_cvttps_epi32(k), 23);
+        return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(p), e));
+    };
+    const auto lobe4 = [&](__m128 q, float sigma)
+    {
+        const __m128 d = _mm_mul_ps(q, all(1.0f / sigma));
+        const __m128 far = _mm_cmpgt_ps(d, all(9.0f));
+        // Most lobes are narrow: where none of the four lies inside one, there is nothing to work out.
+        if (_mm_movemask_ps(far) == 0xf)
+            return _mm_setzero_ps();
+        return _mm_andnot_ps(far, exp4(_mm_sub_ps(all(0.0f), d)));
+    };
+    const auto square = [](__m128 v) { return _mm_mul_ps(v, v); };
+    const __m128 reach = all(0.9f * x), one = all(1.0f), two = all(2.0f);
+    const __m128 rowTerm = _mm_mul_ps(_mm_mul_ps(two, all(py)), all(py));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m128 sx = _mm_loadu_ps(r.sx + j), sy = _mm_loadu_ps(r.sy + j);
+        const __m128 M =
+            _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), one)));
+        const __m128 nx = _mm_mul_ps(M, sx), ny = _mm_mul_ps(M, sy);
+        _mm_storeu_ps(r.offsetX + j, rounded(_mm_mul_ps(reach, nx)));
+        _mm_storeu_ps(r.offsetY + j, rounded(_mm_mul_ps(reach, ny)));
+        const __m128 flatHere = _mm_and_ps(_mm_cmpeq_ps(sx, all(0.0f)), _mm_cmpeq_ps(sy, all(0.0f)));
+
+        // surfaceAt<true>
+        const __m128 Wr = _mm_mul_ps(_mm_mul_ps(two, M), nx);
+        const __m128 U = _mm_mul_ps(_mm_mul_ps(all(-2.0f), M), ny);
+        const __m128 sky = clamp01(_mm_add_ps(U, all(0.25f)));
+        const __m128 flatTop =
+            _mm_andnot_ps(_mm_cmpgt_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(two, M), M), one), all(0.99f)), one);
+        const __m128 band = clamp01(_mm_sub_ps(one, _mm_mul_ps(all(1.5f), _mm_and_ps(U, magnitude))));
+        const __m128 Z =
+            lobe4(_mm_add_ps(square(_mm_sub_ps(U, all(0.05f))), square(_mm_add_ps(Wr, all(0.05f)))), 0.004f);
+        const __m128 A1 =
+            lobe4(_mm_add_ps(square(_mm_sub_ps(U, all(0.15f))), square(_mm_sub_ps(Wr, all(0.55f)))), 0.01f);
+        const __m128 A2 =
+            lobe4(_mm_add_ps(square(_mm_sub_ps(U, all(0.42f))), square(_mm_add_ps(Wr, all(0.32f)))), 0.018f);
+        const __m128 A3 = lobe4(square(_mm_add_ps(Wr, all(0.42f))), 0.012f);
+        const __m128 A4 = lobe4(square(_mm_add_ps(Wr, all(0.3f))), 0.06f);
+        const __m128 rest = _mm_sub_ps(one, M);
+        const __m128 F =
+            _mm_add_ps(all(0.03f), _mm_mul_ps(all(0.9f), _mm_mul_ps(_mm_mul_ps(rest, rest), rest)));
+        const __m128 lines = _mm_add_ps(_mm_mul_ps(all(1.3f), A3), _mm_mul_ps(all(0.35f), A4));
+        const __m128 spec =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lines, band), _mm_mul_ps(all(2.6f), A2)),
+                                  _mm_mul_ps(all(1.2f), A1)),
+                       _mm_mul_ps(_mm_mul_ps(all(0.25f), Z), flatTop));
+
+        const __m128 px = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(r.col + j), all(1.0f / w)), all(0.36f));
+        const __m128 S = lobe4(_mm_add_ps(rowTerm, _mm_mul_ps(px, px)), 0.03f);
+        const __m128 thin = select(_mm_cmplt_ps(_mm_loadu_ps(r.here + j), all(0.6f)), one, all(0.4f));
+        const __m128 M2 = _mm_mul_ps(M, M), M4 = _mm_mul_ps(M2, M2);
+        const __m128 steep = select(flatHere, one, _mm_mul_ps(M4, M4));
+        const __m128 surfaceSpec = select(flatHere, all(flat.spec), spec);
+        _mm_storeu_ps(
+            r.highlight + j,
+            _mm_add_ps(surfaceSpec, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(all(0.22f), S), steep), thin)));
+        _mm_storeu_ps(r.fresnel + j, select(flatHere, all(flat.fresnel), F));
+        _mm_storeu_ps(r.sky + j, select(flatHere, all(flat.sky), sky));
+    }
+    return j;
+}
+#endif
+
+// The shaded pixels of covered pixels first to n of a row, over the cube they see.
+void shadedPixels(const ShadingRow& r, int first, int n, juce::PixelARGB* out)
+{
+    for (int j = first; j < n; ++j)
+    {
+        const float coverage = r.coverage[j];
+        const float a = r.seenA[j] / 255.0f;
+        float cr = 0.03f, cg = 0.01f, cb = 0.06f;
+        if (a > 0.01f)
+        {
+            cr = r.seenR[j] / 255.0f / a;
+            cg = r.seenG[j] / 255.0f / a;
+            cb = r.seenB[j] / 255.0f / a;
+        }
+        const float sky = r.sky[j], F = r.fresnel[j], Hl = r.highlight[j];
+        const float TR = r.throughR[j], TG = r.throughG[j], TB = r.throughB[j];
+        const float lr = (1 - F) * ((1 - TR) * 0.58f * 0.6f + TR * cr) + F * (0.07f + 0.62f * sky) + Hl;
+        const float lg =
+            (1 - F) * ((1 - TG) * 0.16f * 0.6f + TG * cg) + F * (0.03f + 0.55f * sky) + 0.92f * Hl;
+        const float lb = (1 - F) * ((1 - TB) * 0.98f * 0.6f + TB * cb) + F * (0.12f + 0.8f * sky) + Hl;
+
+        const auto channel = [&](float c, float liquid)
+        {
+            const float v = 255.0f * ((1.0f - coverage) * c * a + coverage * std::clamp(liquid, 0.0f, 1.0f));
+            return (juce::uint8)std::clamp(juce::roundToInt(v), 0, 255);
+        };
+        const auto alpha =
+            (juce::uint8)juce::roundToInt(255.0f * std::clamp((1.0f - coverage) * a + coverage, 0.0f, 1.0f));
+        out[(int)r.col[j]].setARGB(alpha, channel(cr, lr), channel(cg, lg), channel(cb, lb));
+    }
+}
+
+#if defined(__SSE2__)
+// shadedPixels four at a time, step for step (the same pixels), into a row of ARGB pixels as they lie in
+// memory on x86; returns how many it did.
+int shadedPixelsByFour(const ShadingRow& r, int n, juce::uint8* line)
+{
+    const auto all = [](float v) { return _mm_set1_ps(v); };
+    const auto select = [](__m128 yes, __m128 a, __m128 b)
+    { return _mm_or_ps(_mm_and_ps(yes, a), _mm_andnot_ps(yes, b)); };
+    const auto clamp01 = [&](__m128 v) { return _mm_min_ps(_mm_max_ps(v, all(0.0f)), all(1.0f)); };
+    // To the nearest level, halves to even as juce::roundToInt, within 0 to 255.
+    const auto level = [&](__m128 v)
+    {
+        const __m128 rounded = _mm_sub_ps(_mm_add_ps(v, all(12582912.0f)), all(12582912.0f));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(rounded, all(0.0f)), all(255.0f)));
+    };
+    const __m128 one = all(1.0f), full = all(255.0f);
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m128 coverage = _mm_loadu_ps(r.coverage + j), rest = _mm_sub_ps(one, coverage);
+        const __m128 a = _mm_div_ps(_mm_loadu_ps(r.seenA + j), full);
+        const __m128 seesCube = _mm_cmpgt_ps(a, all(0.01f));
+        const auto unpremultiplied = [&](const float* c, float otherwise)
+        { return select(seesCube, _mm_div_ps(_mm_div_ps(_mm_loadu_ps(c + j), full), a), all(otherwise)); };
+        const __m128 cr = unpremultiplied(r.seenR, 0.03f), cg = unpremultiplied(r.seenG, 0.01f),
+                     cb = unpremultiplied(r.seenB, 0.06f);
+        const __m128 sky = _mm_loadu_ps(r.sky + j), F = _mm_loadu_ps(r.fresnel + j),
+                     Hl = _mm_loadu_ps(r.highlight + j), notF = _mm_sub_ps(one, F);
+        const auto liquid =
+            [&](const float* through, float tint, __m128 c, float base, float gain, __m128 high)
+        {
+            const __m128 T = _mm_loadu_ps(through + j);
+            const __m128 inside = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, T), all(tint)), all(0.6f)),
+                                             _mm_mul_ps(T, c));
+            const __m128 reflected = _mm_mul_ps(F, _mm_add_ps(all(base), _mm_mul_ps(all(gain), sky)));
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(notF, inside), reflected), high);
+        };
+        const __m128 lr = liquid(r.throughR, 0.58f, cr, 0.07f, 0.62f, Hl);
+        const __m128 lg = liquid(r.throughG, 0.16f, cg, 0.03f, 0.55f, _mm_mul_ps(all(0.92f), Hl));
+        const __m128 lb = liquid(r.throughB, 0.98f, cb, 0.12f, 0.8f, Hl);
+        const auto channel = [&](__m128 c, __m128 l)
+        {
+            return level(_mm_mul_ps(
+                full, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(rest, c), a), _mm_mul_ps(coverage, clamp01(l)))));
+        };
+        const __m128i alpha = level(_mm_mul_ps(full, clamp01(_mm_add_ps(_mm_mul_ps(rest, a), coverage))));
+        const __m128i packed =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(channel(cr, lr), 16)),
+                         _mm_or_si128(_mm_slli_epi32(channel(cg, lg), 8), channel(cb, lb)));
+        alignas(16) uint32_t pixels[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), packed);
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(line + 4 * (size_t)r.col[j + k], pixels + k, sizeof(uint32_t));
+    }
+    return j;
+}
+#endif
 
 // A point along the rim polyline, f from 0 to 1 of its length.
 struct Rim
@@ -307,7 +647,9 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
         key.mix(rounded(4.0 * face.stickerCorners[2].x));
     }
     g.setOpacity(1.0f);
-    if (key.value == throwedCacheKey && throwedImage.isValid())
+    // A moving frame is shaded the quicker way; a composite so shaded is never shown as a still one.
+    const bool quick = isMovingFrame() && !exactMovingFramesForTesting;
+    if (key.value == throwedCacheKey && throwedImage.isValid() && (quick || !throwedApproximate))
     {
         drawThrowedComposite(g, O);
         return;
@@ -322,17 +664,32 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
     else
     {
         // Only what the last composite drew needs clearing.
-        throwedImage.clear(throwedDrawn);
-        throwedMask.clear(throwedDrawn);
+        for (auto* picture : {&throwedImage, &throwedMask})
+        {
+            const auto area = throwedDrawn.getIntersection(picture->getBounds());
+            if (area.isEmpty())
+                continue;
+            juce::Image::BitmapData pixels(*picture, area.getX(), area.getY(), area.getWidth(),
+                                           area.getHeight(), juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < area.getHeight(); ++y)
+                std::memset(pixels.getLinePointer(y), 0,
+                            (size_t)area.getWidth() * (size_t)pixels.pixelStride);
+        }
     }
     juce::Rectangle<float> cubeArea;
+    for (const auto& face : faces)
+        cubeArea =
+            cubeArea.isEmpty() ? face.cellPath.getBounds() : cubeArea.getUnion(face.cellPath.getBounds());
+    // The rim stroke and antialiasing reach a little past the cells.
+    const auto cubePixelArea =
+        (cubeArea.expanded(3.0f) * O).getSmallestIntegerContainer().getIntersection(throwedImage.getBounds());
+    if (quick)
+        drawTurningPlainCube(O, cubePixelArea);
+    else
     {
         juce::Graphics cube(throwedImage);
         cube.addTransform(juce::AffineTransform::scale(O));
         drawPlainCube(cube);
-        for (const auto& face : faces)
-            cubeArea =
-                cubeArea.isEmpty() ? face.cellPath.getBounds() : cubeArea.getUnion(face.cellPath.getBounds());
     }
     juce::Rectangle<float> drawn;
     {
@@ -346,12 +703,10 @@ void CubeView::drawThrowedCube(juce::Graphics& g)
     const juce::Rectangle<int> rect{area.getX() - margin, area.getY() - margin,
                                     std::max(area.getWidth() + 2 * margin, 0),
                                     std::max(area.getHeight() + 2 * margin, 0)};
-    shadeImage(rect, x);
-    // The rim stroke and antialiasing reach a little past the cells and the mask's bounds.
-    throwedDrawn = (cubeArea.expanded(3.0f) * O)
-                       .getSmallestIntegerContainer()
-                       .getUnion(rect.expanded(2))
-                       .getIntersection(throwedImage.getBounds());
+    shadeImage(rect, x, quick);
+    throwedApproximate = quick;
+    // Antialiasing reaches a little past the mask's bounds.
+    throwedDrawn = cubePixelArea.getUnion(rect.expanded(2)).getIntersection(throwedImage.getBounds());
     drawThrowedComposite(g, O);
 }
 
@@ -362,6 +717,82 @@ void CubeView::drawThrowedComposite(juce::Graphics& g, float scale)
     g.reduceClipRegion((throwedDrawn.toFloat() / scale).getSmallestIntegerContainer().expanded(1));
     g.setOpacity(1.0f);
     g.drawImageTransformed(throwedImage, juce::AffineTransform::scale(1.0f / scale));
+}
+
+// While a layer turns the rest of the cube stands still: it is drawn once per twist into a base, each frame
+// starts from the base and redraws, in the usual order, every face reaching into the rows of pixels that the
+// turning faces reach. Whole rows are redrawn, so every span is rasterised as in a full drawing.
+void CubeView::drawTurningPlainCube(float scale, juce::Rectangle<int> area)
+{
+    const int w = throwedImage.getWidth(), h = throwedImage.getHeight();
+    const auto bits = [](float v)
+    {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return (int64_t)b;
+    };
+    CacheKey key;
+    key.mix(w);
+    key.mix(h);
+    key.mix(bits(scale));
+    key.mix(themeChangeCount);
+    for (const auto& face : faces)
+    {
+        if (isTurning(face))
+            continue;
+        key.mix(face.stickerIndex);
+        key.mix(face.colour);
+        key.mix(bits(face.light));
+        for (size_t k = 0; k < 4; ++k)
+            for (const auto& corner : {face.cellCorners[k], face.stickerCorners[k]})
+            {
+                key.mix(bits(corner.x));
+                key.mix(bits(corner.y));
+            }
+    }
+    if (throwedBase.isNull() || throwedBase.getBounds() != throwedImage.getBounds() ||
+        key.value != throwedBaseKey)
+    {
+        throwedBase = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Graphics base(throwedBase);
+        base.addTransform(juce::AffineTransform::scale(scale));
+        CubePicturePart still;
+        still.drawsFace = [this](const StickerFace& face) { return !isTurning(face); };
+        drawPlainCube(base, still);
+        throwedBaseKey = key.value;
+    }
+
+    const auto rowsOf = [&](const StickerFace& face)
+    {
+        const auto reach = faceReach(face, themeThrowed);
+        const int top = std::clamp((int)std::floor(reach.getY() * scale) - 1, 0, h);
+        const int bottom = std::clamp((int)std::ceil(reach.getBottom() * scale) + 1, 0, h);
+        return juce::Rectangle<int>(0, top, w, std::max(bottom - top, 0));
+    };
+    juce::RectangleList<int> bands;
+    for (const auto& face : faces)
+        if (isTurning(face))
+            bands.add(rowsOf(face));
+    {
+        // The composite is clear: the base goes in, and the bands are cleared for drawing afresh.
+        const juce::Image::BitmapData from(throwedBase, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to(throwedImage, juce::Image::BitmapData::readWrite);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::memcpy(to.getPixelPointer(area.getX(), y), from.getPixelPointer(area.getX(), y),
+                        (size_t)area.getWidth() * (size_t)to.pixelStride);
+        for (const auto& band : bands)
+            for (int y = band.getY(); y < band.getBottom(); ++y)
+                std::memset(to.getLinePointer(y), 0, (size_t)w * (size_t)to.pixelStride);
+    }
+    if (bands.isEmpty())
+        return;
+    juce::Graphics picture(throwedImage);
+    picture.reduceClipRegion(bands);
+    picture.addTransform(juce::AffineTransform::scale(scale));
+    CubePicturePart moving;
+    moving.drawsFace = [&](const StickerFace& face)
+    { return isTurning(face) || bands.intersectsRectangle(rowsOf(face)); };
+    drawPlainCube(picture, moving);
 }
 
 juce::Rectangle<float> CubeView::drawStrokes(juce::Graphics& g,
@@ -446,7 +877,7 @@ juce::Rectangle<float> CubeView::drawStrokes(juce::Graphics& g,
     return bounds;
 }
 
-void CubeView::shadeImage(juce::Rectangle<int> rect, float x)
+void CubeView::shadeImage(juce::Rectangle<int> rect, float x, bool quick)
 {
     rect = rect.getIntersection(throwedImage.getBounds()).getIntersection(throwedMask.getBounds());
     if (rect.isEmpty())
@@ -469,7 +900,22 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x)
         const auto* m = reinterpret_cast<const juce::PixelARGB*>(mask.getLinePointer(row));
         const auto* c = reinterpret_cast<const juce::PixelARGB*>(image.getLinePointer(row));
         const size_t start = (size_t)row * (size_t)w;
-        for (size_t col = 0; col < (size_t)w; ++col)
+        size_t col = 0;
+#if defined(__SSE2__)
+        // Four at a time, as ARGB pixels lie in memory on x86; the cube's pixels are copied as they are.
+        std::memcpy(&cubePixels[start], c, (size_t)w * sizeof(uint32_t));
+        const __m128i byte = _mm_set1_epi32(0xff);
+        const __m128 levels = _mm_set1_ps(255.0f);
+        for (; col + 4 <= (size_t)w; col += 4)
+        {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + col));
+            const auto share = [&](int shift)
+            { return _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, shift), byte)), levels); };
+            _mm_storeu_ps(&coverageBuffer[start + col], share(16));
+            _mm_storeu_ps(&thicknessBuffer[start + col], share(8));
+        }
+#endif
+        for (; col < (size_t)w; ++col)
         {
             const size_t i = start + col;
             coverageBuffer[i] = m[col].getRed() / 255.0f;
@@ -482,9 +928,7 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x)
     const int r = std::max(1, juce::roundToInt(0.6f * x));
     for (int pass = 0; pass < 3; ++pass)
     {
-        for (int row = 0; row < h; ++row)
-            boxFilter(&thicknessBuffer[(size_t)row * (size_t)w], &blurBuffer[(size_t)row * (size_t)w], w, 1,
-                      r);
+        boxFilterRows(thicknessBuffer.data(), blurBuffer.data(), w, h, r);
         boxFilterColumns(blurBuffer.data(), thicknessBuffer.data(), w, h, r, columnSums);
     }
 
@@ -493,59 +937,71 @@ void CubeView::shadeImage(juce::Rectangle<int> rect, float x)
     volatile float noSlope = 0.0f;
     const float flatSlope = noSlope;
     const float flatM = 1.0f / std::sqrt(flatSlope * flatSlope + flatSlope * flatSlope + 1.0f);
-    const Surface flatSurface = surfaceAt(flatM, flatM * flatSlope, flatM * flatSlope);
+    const Surface flatSurface = surfaceAt<false>(flatM, flatM * flatSlope, flatM * flatSlope);
     const auto H = [&](int row, int col) { return thicknessBuffer[(size_t)row * (size_t)w + (size_t)col]; };
     const float slope = 0.5f * 2.6f * x;
+    const ShadingRow terms(shadingRow, w);
     for (int row = 1; row <= h - 2; ++row)
+    {
+        int n = 0;
         for (int col = 1; col <= w - 2; ++col)
         {
-            const size_t i = (size_t)row * (size_t)w + (size_t)col;
-            const float coverage = coverageBuffer[i];
+#if defined(__SSE2__)
+            // Four uncovered pixels in a row are passed over together.
+            if (col + 4 <= w - 1 && _mm_movemask_ps(_mm_cmpnlt_ps(
+                                        _mm_loadu_ps(&coverageBuffer[(size_t)row * (size_t)w + (size_t)col]),
+                                        _mm_set1_ps(0.004f))) == 0)
+            {
+                col += 3;
+                continue;
+            }
+#endif
+            const float coverage = coverageBuffer[(size_t)row * (size_t)w + (size_t)col];
             if (coverage < 0.004f)
                 continue;
-            const float sx = -(H(row, col + 1) - H(row, col - 1)) * slope;
-            const float sy = -(H(row + 1, col) - H(row - 1, col)) * slope;
-            const float M = 1.0f / std::sqrt(sx * sx + sy * sy + 1.0f);
-            const float nx = M * sx, ny = M * sy;
-
-            const int rc = std::clamp(col + juce::roundToInt(0.9f * x * nx), 0, w - 1);
-            const int rr = std::clamp(row + juce::roundToInt(0.9f * x * ny), 0, h - 1);
-            const uint32_t seen = cubePixels[(size_t)rr * (size_t)w + (size_t)rc];
-            const float a = (float)(seen >> 24) / 255.0f;
-            float cr = 0.03f, cg = 0.01f, cb = 0.06f;
-            if (a > 0.01f)
-            {
-                cr = (float)((seen >> 16) & 0xffu) / 255.0f / a;
-                cg = (float)((seen >> 8) & 0xffu) / 255.0f / a;
-                cb = (float)(seen & 0xffu) / 255.0f / a;
-            }
-
-            const bool flatHere = sx == 0.0f && sy == 0.0f;
-            const Surface surface = flatHere ? flatSurface : surfaceAt(M, nx, ny);
-            const float sky = surface.sky, spec = surface.spec, F = surface.fresnel;
-            const float px = (float)col / (float)w - 0.36f, py = (float)row / (float)h - 0.22f;
-            const float S = lobe(2.0f * py * py + px * px, 0.03f);
-            const float here = H(row, col);
-            const float thin = here < 0.6f ? 1.0f : 0.4f;
-            const float Hl = spec + 0.22f * S * (flatHere ? 1.0f : std::pow(M, 8.0f)) * thin;
-            const size_t k = (size_t)std::clamp((int)std::floor(256.0f * here), 0, 256);
-            const float TR = tables.red[k], TG = tables.green[k], TB = tables.blue[k];
-            const float lr = (1 - F) * ((1 - TR) * 0.58f * 0.6f + TR * cr) + F * (0.07f + 0.62f * sky) + Hl;
-            const float lg =
-                (1 - F) * ((1 - TG) * 0.16f * 0.6f + TG * cg) + F * (0.03f + 0.55f * sky) + 0.92f * Hl;
-            const float lb = (1 - F) * ((1 - TB) * 0.98f * 0.6f + TB * cb) + F * (0.12f + 0.8f * sky) + Hl;
-
-            const auto channel = [&](float c, float liquid)
-            {
-                const float v =
-                    255.0f * ((1.0f - coverage) * c * a + coverage * std::clamp(liquid, 0.0f, 1.0f));
-                return (juce::uint8)std::clamp(juce::roundToInt(v), 0, 255);
-            };
-            const auto alpha = (juce::uint8)juce::roundToInt(
-                255.0f * std::clamp((1.0f - coverage) * a + coverage, 0.0f, 1.0f));
-            auto* out = reinterpret_cast<juce::PixelARGB*>(image.getPixelPointer(col, row));
-            out->setARGB(alpha, channel(cr, lr), channel(cg, lg), channel(cb, lb));
+            terms.col[n] = (float)col;
+            terms.coverage[n] = coverage;
+            terms.here[n] = H(row, col);
+            terms.sx[n] = -(H(row, col + 1) - H(row, col - 1)) * slope;
+            terms.sy[n] = -(H(row + 1, col) - H(row - 1, col)) * slope;
+            ++n;
         }
+        if (n == 0)
+            continue;
+        const float py = (float)row / (float)h - 0.22f;
+        if (quick)
+        {
+            int done = 0;
+#if defined(__SSE2__)
+            done = quickLiquidTermsByFour(terms, n, py, (float)w, x, flatSurface);
+#endif
+            liquidTerms<true>(terms, done, n, py, (float)w, x, flatSurface);
+        }
+        else
+            liquidTerms<false>(terms, 0, n, py, (float)w, x, flatSurface);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const int rc = std::clamp((int)terms.col[j] + (int)terms.offsetX[j], 0, w - 1);
+            const int rr = std::clamp(row + (int)terms.offsetY[j], 0, h - 1);
+            const uint32_t seen = cubePixels[(size_t)rr * (size_t)w + (size_t)rc];
+            terms.seenA[j] = (float)(seen >> 24);
+            terms.seenR[j] = (float)((seen >> 16) & 0xffu);
+            terms.seenG[j] = (float)((seen >> 8) & 0xffu);
+            terms.seenB[j] = (float)(seen & 0xffu);
+            // Truncation gives floor's index: below 0 both are clamped to 0.
+            const size_t k = (size_t)std::clamp((int)(256.0f * terms.here[j]), 0, 256);
+            terms.throughR[j] = tables.red[k];
+            terms.throughG[j] = tables.green[k];
+            terms.throughB[j] = tables.blue[k];
+        }
+        auto* out = reinterpret_cast<juce::PixelARGB*>(image.getLinePointer(row));
+        int done = 0;
+#if defined(__SSE2__)
+        done = shadedPixelsByFour(terms, n, image.getLinePointer(row));
+#endif
+        shadedPixels(terms, done, n, out);
+    }
 }
 
 } // namespace quorvane

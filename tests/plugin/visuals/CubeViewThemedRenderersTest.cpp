@@ -461,6 +461,74 @@ TEST(ThrowedCube, RedrawnCompositeIsAFreshViewsComposite)
     }
 }
 
+// A frame while the layer turns is drawn over the cube without the turning layer and shaded the quicker way:
+// within the moving-frame bounds of the exact drawing at either scale and after a change of size, with the
+// cube's own pixels exact; the quicker composite is never shown again once the twist's time is up, when the
+// frame is drawn exactly.
+TEST(ThrowedCube, MovingFramesStayNearTheExactShadingAndTheEndIsExact)
+{
+    auto rig = std::make_unique<CubeViewRig>(160, 140);
+    applyThemePalette(themeThrowed);
+    rig->view->seedDripRandomForTesting(dripSeed);
+    rig->paint();
+    rig->pushTwist({1, 1, 1});
+    rig->render();
+    rig->tick(1000.0);
+    ASSERT_TRUE(rig->view->isTwisting());
+    auto& view = *rig->view;
+    const double start = view.getTwistStart(), duration = view.getTwistDuration();
+
+    const struct
+    {
+        float share, sway, scale;
+        int width;
+    } frames[] = {{0.3f, 0.5f, 1.0f, 160}, {0.6f, -0.4f, 2.0f, 160}, {0.45f, 0.2f, 2.0f, 150}};
+    for (const auto& f : frames)
+    {
+        view.setSize(f.width, 140);
+        rig->now = start + f.share * duration;
+        for (auto& drip : view.dripSetForTesting().drips)
+            drip.sway = f.sway;
+        rig->paint(f.scale);
+        EXPECT_TRUE(view.isThrowedApproximate());
+        const auto quick = view.getThrowedImage().createCopy();
+
+        view.exactMovingFramesForTesting = true;
+        rig->paint(f.scale);
+        view.exactMovingFramesForTesting = false;
+        EXPECT_FALSE(view.isThrowedApproximate());
+        const auto d = test::pixelDistance(quick, view.getThrowedImage());
+        // Where no liquid lies, the quicker frame's cube has the very pixels of the full drawing.
+        const auto& mask = view.getThrowedMask();
+        int differing = 0;
+        for (int y = 0; y < mask.getHeight(); ++y)
+            for (int x = 0; x < mask.getWidth(); ++x)
+                if (mask.getPixelAt(x, y).getRed() < 2 &&
+                    quick.getPixelAt(x, y).getARGB() != view.getThrowedImage().getPixelAt(x, y).getARGB())
+                    ++differing;
+        EXPECT_EQ(differing, 0) << "at " << f.share << ", scale " << f.scale;
+        EXPECT_TRUE(d.withinMovingFrameBounds())
+            << "at " << f.share << ", scale " << f.scale << ": " << d.meanLevels << " levels on average, "
+            << 100.0 * d.farShare << " % of pixels far apart";
+    }
+
+    for (auto& drip : view.dripSetForTesting().drips)
+        drip.sway = 0.1f;
+    rig->paint(2.0f);
+    ASSERT_TRUE(view.isThrowedApproximate());
+    rig->now = start + duration + 0.004;
+    rig->paint(2.0f);
+    ASSERT_TRUE(view.isTwisting());
+    EXPECT_FALSE(view.isThrowedApproximate());
+    const auto end = view.getThrowedImage().createCopy();
+    view.exactMovingFramesForTesting = true;
+    view.dripSetForTesting().drips[0].height += 0.05f; // a new key: shaded afresh
+    rig->paint(2.0f);
+    view.dripSetForTesting().drips[0].height -= 0.05f;
+    rig->paint(2.0f);
+    EXPECT_TRUE(identicalPixels(end, view.getThrowedImage()));
+}
+
 TEST(ThrowedCube, UnchangedRepaintReusesTheCompositeWithoutShading)
 {
     ThrowedRig rig;
