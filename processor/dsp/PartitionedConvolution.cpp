@@ -1,5 +1,4 @@
 #include "PartitionedConvolution.h"
-#include "ZeroedSamples.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,8 +103,7 @@ struct PartitionedConvolution::Level
     const float* kernelRe[maxChannels] = {}; // partitions × bins, in the shared kernels
     const float* kernelIm[maxChannels] = {};
     const char* kernelSilent[maxChannels] = {};
-    // Partitions × bins ring; its pages take memory once the convolution runs.
-    ZeroedSamples specRe[maxChannels], specIm[maxChannels];
+    std::vector<float> specRe[maxChannels], specIm[maxChannels]; // partitions × bins ring
     std::vector<float> accRe[maxChannels], accIm[maxChannels];
     std::vector<float> out[maxChannels][2];
     int current = 0; // the output block being played; the other one is being computed
@@ -118,8 +116,8 @@ struct PartitionedConvolution::Level
     {
         for (int c = 0; c < maxChannels; ++c)
         {
-            specRe[c].clear();
-            specIm[c].clear();
+            std::fill(specRe[c].begin(), specRe[c].end(), 0.0f);
+            std::fill(specIm[c].begin(), specIm[c].end(), 0.0f);
             std::fill(accRe[c].begin(), accRe[c].end(), 0.0f);
             std::fill(accIm[c].begin(), accIm[c].end(), 0.0f);
             for (auto& block : out[c])
@@ -271,8 +269,8 @@ void PartitionedConvolution::prepare(const float* const* impulse, int numChannel
         for (int c = 0; c < maxChannels; ++c)
         {
             const size_t cells = (size_t)level->partitions * (size_t)level->bins;
-            level->specRe[c].allocate(cells);
-            level->specIm[c].allocate(cells);
+            level->specRe[c].assign(cells, 0.0f);
+            level->specIm[c].assign(cells, 0.0f);
             level->accRe[c].assign((size_t)level->bins, 0.0f);
             level->accIm[c].assign((size_t)level->bins, 0.0f);
             for (auto& block : level->out[c])

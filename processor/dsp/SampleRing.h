@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ZeroedSamples.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -22,17 +20,11 @@ public:
     SampleRing(const SampleRing&) = delete;
     SampleRing& operator=(const SampleRing&) = delete;
 
-    // Allocates when the shape changes, then zeroes; message thread only. Fresh storage is the system's
-    // zeros, so a long ring takes memory only as far as it has been written.
+    // Allocates when the shape changes, then zeroes; message thread only.
     void prepare(int channels, uint32_t size)
     {
         if (data.size() != (size_t)channels || (!data.empty() && data[0].size() != size))
-        {
-            data.clear();
-            data.resize((size_t)channels);
-            for (auto& channel : data)
-                channel.allocate(size);
-        }
+            data.assign((size_t)channels, std::vector<float>(size, 0.0f));
         point(data, size);
         clear();
     }
@@ -52,7 +44,7 @@ public:
     void clear() noexcept
     {
         for (float* channel : pointers)
-            clearWrittenPages(channel, (size_t)mask + 1);
+            std::fill(channel, channel + (size_t)mask + 1, 0.0f);
     }
     bool isPrepared() const noexcept { return !pointers.empty() && mask > 0; }
 
@@ -67,7 +59,7 @@ public:
     uint32_t getMask() const noexcept { return mask; }
 
 private:
-    void point(std::vector<ZeroedSamples>& samples, uint32_t size)
+    void point(std::vector<std::vector<float>>& samples, uint32_t size)
     {
         pointers.clear();
         for (auto& channel : samples)
@@ -75,7 +67,7 @@ private:
         mask = size - 1;
     }
 
-    std::vector<ZeroedSamples> data; // empty while the ring lives in another's storage
+    std::vector<std::vector<float>> data; // empty while the ring lives in another's storage
     std::vector<float*> pointers;
     uint32_t mask = 0;
 };

@@ -1,5 +1,4 @@
 #include "processor/dsp/ZeroedSamples.h"
-#include "processor/dsp/SampleRing.h"
 
 #include <gtest/gtest.h>
 
@@ -85,33 +84,25 @@ TEST(ZeroedSamples, ClearingLeavesPositiveZerosAndNeverWritesAPageOfZeros)
     }
 }
 
-// A ring reprepared at the same size, or cleared, reads zeros where it was written; fresh storage reads
-// zeros before anything is written.
-TEST(ZeroedSamples, RingsReadZerosAfterPrepareAndClear)
+// Fresh storage reads zeros; clearing, or allocating again, leaves zeros where it was written.
+TEST(ZeroedSamples, ReadsZerosWhenFreshClearedOrAllocatedAgain)
 {
-    SampleRing ring;
-    ring.prepare(2, 1u << 16);
-    for (uint32_t i = 0; i < ring.size(); i += 997)
+    for (const size_t count : {size_t{5000}, size_t{1} << 20}) // from the allocator, and mapped
     {
-        EXPECT_EQ(bitsOf(ring.at(0, i)), 0u);
-        EXPECT_EQ(bitsOf(ring.at(1, i)), 0u);
+        ZeroedSamples samples(count);
+        for (size_t i = 0; i < count; i += 997)
+            ASSERT_EQ(bitsOf(samples[i]), 0u) << count << " " << i;
+        for (size_t i = 0; i < count; i += 7)
+            samples[i] = i % 3 == 0 ? -0.0f : 0.5f;
+        samples.clear();
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(bitsOf(samples[i]), 0u) << count << " " << i;
+        samples[count - 1] = -0.0f;
+        ZeroedSamples moved = std::move(samples);
+        EXPECT_EQ(bitsOf(moved[count - 1]), bitsOf(-0.0f));
+        moved.allocate(count);
+        EXPECT_EQ(bitsOf(moved[count - 1]), 0u) << count;
     }
-    for (uint64_t t = 0; t < 3 * perPage; ++t)
-        ring.at((int)(t % 2), t * 7) = t % 3 == 0 ? -0.0f : 0.5f;
-    ring.prepare(2, 1u << 16);
-    for (uint32_t i = 0; i < ring.size(); ++i)
-        ASSERT_EQ(bitsOf(ring.at(0, i)) | bitsOf(ring.at(1, i)), 0u) << i;
-
-    SampleRing shared;
-    shared.prepareIn(ring, 2, 1u << 15);
-    shared.at(1, 12345) = 3.0f;
-    ring.clear();
-    EXPECT_EQ(bitsOf(shared.at(1, 12345)), 0u);
-
-    ZeroedSamples samples(5000);
-    samples[4999] = -0.0f;
-    samples.allocate(5000);
-    EXPECT_EQ(bitsOf(samples[4999]), 0u);
 }
 
 } // namespace
