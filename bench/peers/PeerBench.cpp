@@ -506,9 +506,8 @@ int main(int argc, char** argv)
     {
         // Before anything else, so earlier rows' freed memory does not hide new pages.
         std::printf("memory (resident after prepare and a second of audio in STUDIO, 128 samples)\n");
-        // Long rings take memory as far as they have been written, so the figure after a second is not
-        // what an instance holds once its rings have wrapped (about 22 s at 48 kHz): that is given too, for
-        // the three paths, each running only its own engines.
+        // Buffers take memory once written, and a path writes only its own, so each path is measured too,
+        // after 30 s of its own audio: longer than the longest ring (about 22 s at 48 kHz) takes to wrap.
         auto played = [](Render render, double playSeconds)
         {
             juce::AudioBuffer<float> buffer(2, 128);
