@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -446,9 +448,21 @@ void runRow(Peers& peers, const Row& row, int runs, double seconds)
     std::fflush(stdout);
 }
 
-// Resident memory after prepare: the first instance, then each further one (the mean of two more).
+// Resident memory after prepare: the first instance, then each further one (the mean of two more). Each row
+// runs in a child process of its own, so memory an earlier row freed cannot hide this row's new pages.
 template <typename Make> void memoryRow(const char* name, double target, Make make)
 {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0)
+        std::printf("%-34s cannot fork\n", name);
+    if (child != 0)
+    {
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        return;
+    }
     const double base = residentMiB();
     auto first = make();
     const double one = residentMiB();
@@ -461,6 +475,7 @@ template <typename Make> void memoryRow(const char* name, double target, Make ma
         std::printf("  (target %.0f MiB: %s)", target, further <= target ? "met" : "MISS");
     std::printf("\n");
     std::fflush(stdout);
+    std::_Exit(0);
 }
 
 } // namespace
@@ -491,19 +506,26 @@ int main(int argc, char** argv)
     {
         // Before anything else, so earlier rows' freed memory does not hide new pages.
         std::printf("memory (resident after prepare and a second of audio in STUDIO, 128 samples)\n");
-        memoryRow("QUORVANE", 24.0,
-                  []
-                  {
-                      auto render = makeProcessor(0, true, 128);
-                      juce::AudioBuffer<float> buffer(2, 128);
-                      LoudInput source;
-                      for (int i = 0; i < 375; ++i)
-                      {
-                          source.fill(buffer);
-                          render(buffer);
-                      }
-                      return render;
-                  });
+        // Buffers take memory once written, and a path writes only its own, so each path is measured too,
+        // after 30 s of its own audio: longer than the longest ring (about 22 s at 48 kHz) takes to wrap.
+        auto played = [](Render render, double playSeconds)
+        {
+            juce::AudioBuffer<float> buffer(2, 128);
+            LoudInput source;
+            for (int i = 0; i < (int)(playSeconds * rate / 128.0); ++i)
+            {
+                source.fill(buffer);
+                render(buffer);
+            }
+            return render;
+        };
+        memoryRow("QUORVANE", 24.0, [&] { return played(makeProcessor(0, true, 128), 1.0); });
+        memoryRow("QUORVANE STUDIO, 30 s played", 24.0,
+                  [&] { return played(makeProcessor(0, true, 128), 30.0); });
+        memoryRow("QUORVANE MORE FX, 30 s played", 24.0,
+                  [&] { return played(makeProcessor(moreFxMode, true, 128, true), 30.0); });
+        memoryRow("QUORVANE VOCAL CHAIN, 30 s played", 24.0,
+                  [&] { return played(makeVocalChain(128), 30.0); });
         memoryRow("Dragonfly Room", 0.0,
                   [&] {
                       return peers.create(dragonflyRoom, {{"decay", "0.5"}}, 128);

@@ -9,7 +9,12 @@ void SwellSlot::prepare(double newSampleRate)
     capacity = (int)(6.5 * sampleRate);
     for (auto& side : buffers)
         for (auto& channel : side)
-            channel.assign((size_t)capacity, 0.0f);
+        {
+            if (channel.size() != (size_t)capacity)
+                channel.allocate((size_t)capacity);
+            else
+                channel.clear();
+        }
     reverb.prepare(sampleRate, 2.6, 5000.0, 0.13f);
     designedTone = -99.0f;
 }
@@ -18,7 +23,7 @@ void SwellSlot::reset() noexcept
 {
     for (auto& side : buffers)
         for (auto& channel : side)
-            clearRing(channel);
+            channel.clear();
     captureSide = 0;
     captureLength = playbackLength = playbackPosition = 0;
     lastSegment = -1;

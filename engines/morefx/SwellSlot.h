@@ -4,6 +4,7 @@
 #include "MoreFxDsp.h"
 #include "processor/cube/MoreFxConfig.h"
 #include "processor/dsp/FdnReverb.h"
+#include "processor/dsp/ZeroedSamples.h"
 
 namespace quorvane::morefx
 {
@@ -32,7 +33,7 @@ public:
                  const BeatClock& clock) noexcept;
 
 private:
-    std::vector<float> buffers[2][2]; // [capture or playback][channel]
+    ZeroedSamples buffers[2][2]; // [capture or playback][channel]; pages cost memory once written
     int captureSide = 0;
     int capacity = 0;
     int captureLength = 0;

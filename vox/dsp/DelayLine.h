@@ -1,7 +1,8 @@
 #pragma once
 
+#include "processor/dsp/ZeroedSamples.h"
+
 #include <cmath>
-#include <vector>
 
 namespace quorvane::vox
 {
@@ -9,7 +10,7 @@ namespace quorvane::vox
 // Float ring of a power-of-two length read with linear interpolation.
 struct DelayLine
 {
-    std::vector<float> ring;
+    ZeroedSamples ring; // pages cost memory once written
     int writeIndex = 0;
     int mask = 0;
 
@@ -19,12 +20,15 @@ struct DelayLine
         int length = 1;
         while (length < minLength)
             length *= 2;
-        ring.assign((size_t)length, 0.0f);
+        if (ring.size() != (size_t)length)
+            ring.allocate((size_t)length);
+        else
+            ring.clear();
         mask = length - 1;
         writeIndex = 0;
     }
 
-    void clear() noexcept { std::fill(ring.begin(), ring.end(), 0.0f); }
+    void clear() noexcept { ring.clear(); }
 
     void write(float x) noexcept
     {
