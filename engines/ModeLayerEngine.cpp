@@ -116,10 +116,17 @@ void ModeLayerEngine::processPiece(juce::AudioBuffer<float>& buffer, int start, 
         pitch.process(l[k], r[k], pitchLevel.getNextValue());
     vox.process(l, r, voxLevel, n);
 
+    // REEL writes the piece into the ring ahead of the tape stop's reads, which stay three samples behind
+    // the write; only a read reaching all the way round the ring could see the difference.
+    const bool reelAhead = tapeStop.farthestRead(reelRing.written, n) < (double)ReelRing::size - 8.0;
+    if (reelAhead)
+        reel.process(l, r, reelLevel, ppq, samplesPerBeat, reelRing, n);
+
     for (int k = 0; k < n; ++k)
     {
         const double beat = ppq + k / samplesPerBeat;
-        reel.process(l[k], r[k], reelLevel.getNextValue(), beat, samplesPerBeat, reelRing);
+        if (!reelAhead)
+            reel.process(l[k], r[k], reelLevel.getNextValue(), beat, samplesPerBeat, reelRing);
         tapeStop.process(l[k], r[k], tapeStopLevel.getNextValue(), beat, reelRing);
         delay.process(l[k], r[k], delayLevel.getNextValue(), lvl);
         drums.process(l[k], r[k], drumsLevel.getNextValue());
