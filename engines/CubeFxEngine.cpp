@@ -1,5 +1,7 @@
 #include "CubeFxEngine.h"
 
+#include "processor/dsp/TanhFloat.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -177,9 +179,12 @@ void CubeFxEngine::renderLowerPath(int64_t t0, int n) noexcept
             const float s = stutterSilent ? 0.0f : split.stutterBand(ch, stutter[ch][i]);
             const float y = crushFoldStage.process(ch, lowerGate * lower[ch][i] + stutterLevel * s, frame);
             lower[ch][i] = y;
-            driven[ch][i] = std::tanh(3.0f * drive * y);
+            driven[ch][i] = 3.0f * drive * y;
         }
     }
+    // Saturated in one pass, four samples at a time.
+    tanhInPlace(driven[0], n);
+    tanhInPlace(driven[1], n);
     pressure.process(lower, driven, work(roomWet), n, effectAmount(fxPressure));
 }
 

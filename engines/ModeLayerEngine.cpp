@@ -12,6 +12,8 @@ void ModeLayerEngine::prepare(double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     maxBlock = std::max(blockSize, 32);
+    workLeft.assign((size_t)maxBlock, 0.0f);
+    workRight.assign((size_t)maxBlock, 0.0f);
 
     slice.prepare(sampleRate);
     reelRing.prepare();
@@ -98,26 +100,42 @@ void ModeLayerEngine::processPiece(juce::AudioBuffer<float>& buffer, int start, 
     auto& muffleLevel = levels[stageMuffle];
     auto& reverbLevel = levels[stageReverb];
 
+    // The stages up to VOX run over the whole piece one after the other, so that the saturations of TAPE,
+    // VOX and the glitch slices each run in one pass. Each of them only sees its own state and the samples
+    // the stage before it gave, so the order changes nothing.
+    float* l = workLeft.data();
+    float* r = workRight.data();
+    for (int k = 0; k < n; ++k)
+    {
+        l[k] = left[k];
+        r[k] = right != nullptr ? right[k] : left[k];
+    }
+    slice.process(l, r, sliceLevel, ppq, samplesPerBeat, config, n);
+    tape.process(l, r, tapeLevel, n);
+    for (int k = 0; k < n; ++k)
+        pitch.process(l[k], r[k], pitchLevel.getNextValue());
+    vox.process(l, r, voxLevel, n);
+
+    // REEL writes the piece into the ring ahead of the tape stop's reads, which stay three samples behind
+    // the write; only a read reaching all the way round the ring could see the difference.
+    const bool reelAhead = tapeStop.farthestRead(reelRing.written, n) < (double)ReelRing::size - 8.0;
+    if (reelAhead)
+        reel.process(l, r, reelLevel, ppq, samplesPerBeat, reelRing, n);
+
     for (int k = 0; k < n; ++k)
     {
         const double beat = ppq + k / samplesPerBeat;
-        float l = left[k];
-        float r = right != nullptr ? right[k] : l;
+        if (!reelAhead)
+            reel.process(l[k], r[k], reelLevel.getNextValue(), beat, samplesPerBeat, reelRing);
+        tapeStop.process(l[k], r[k], tapeStopLevel.getNextValue(), beat, reelRing);
+        delay.process(l[k], r[k], delayLevel.getNextValue(), lvl);
+        drums.process(l[k], r[k], drumsLevel.getNextValue());
+        muffle.process(l[k], r[k], muffleLevel.getNextValue(), beat);
+        reverbBus.processStage(l[k], r[k], reverbLevel.getNextValue(), lvl, k);
 
-        slice.process(l, r, sliceLevel.getNextValue(), beat, samplesPerBeat, config);
-        tape.process(l, r, tapeLevel.getNextValue());
-        pitch.process(l, r, pitchLevel.getNextValue());
-        vox.process(l, r, voxLevel.getNextValue());
-        reel.process(l, r, reelLevel.getNextValue(), beat, samplesPerBeat, reelRing);
-        tapeStop.process(l, r, tapeStopLevel.getNextValue(), beat, reelRing);
-        delay.process(l, r, delayLevel.getNextValue(), lvl);
-        drums.process(l, r, drumsLevel.getNextValue());
-        muffle.process(l, r, muffleLevel.getNextValue(), beat);
-        reverbBus.processStage(l, r, reverbLevel.getNextValue(), lvl, k);
-
-        left[k] = l;
+        left[k] = l[k];
         if (right != nullptr)
-            right[k] = r;
+            right[k] = r[k];
     }
 
     const bool reverbActive = reverbLevel.getCurrentValue() > 1.0e-4f || reverbLevel.isSmoothing();

@@ -17,6 +17,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <vector>
 
 namespace quorvane
 {
@@ -69,6 +70,7 @@ private:
     bool conditioning = false;
 
     std::array<juce::LinearSmoothedValue<float>, numModeLayerStages> levels;
+    std::vector<float> workLeft, workRight; // a piece between the stages, sized in prepare
     LayerSlice slice;
     LayerTape tape;
     LayerPitch pitch;

@@ -35,11 +35,22 @@ public:
     void reset() noexcept;
     void process(float& left, float& right, float level, double beat, double samplesPerBeat,
                  ReelRing& reel) noexcept;
+    // A run of samples in place, sample k at beat ppq + k / samplesPerBeat and ring position
+    // reel.written + k; the ring's write position is left where it was, for the tape stop to advance.
+    void process(float* left, float* right, juce::LinearSmoothedValue<float>& level, double ppq,
+                 double samplesPerBeat, ReelRing& reel, int n) noexcept;
 
 private:
+    static constexpr int chunk = 64;
+    // A sample's read, ready for the saturation, and its fade.
+    void read(std::uint64_t p, double beat, double samplesPerBeat, const ReelRing& reel, float& left,
+              float& right, float& edge) const noexcept;
+
     double rate = 44100.0;
     // Per channel: 9 kHz then 5.2 kHz low-pass.
     std::array<FixedIir, 2> lowPass9000, lowPass5200;
+    std::array<float, chunk> levels{}, edges{};
+    std::array<std::array<float, chunk>, 2> driven{};
 };
 
 } // namespace quorvane

@@ -1,6 +1,7 @@
 #include "LayerSlice.h"
 
 #include "processor/dsp/BeatGrid.h"
+#include "processor/dsp/TanhFloat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,15 +16,77 @@ void LayerSlice::prepare(double sampleRate)
     written = 0;
 }
 
-void LayerSlice::process(float& left, float& right, float level, double beat, double samplesPerBeat,
-                         const ModeLayerConfig& config) noexcept
+void LayerSlice::process(float* left, float* right, juce::LinearSmoothedValue<float>& level, double ppq,
+                         double samplesPerBeat, const ModeLayerConfig& config, int n) noexcept
+{
+    if (!level.isSmoothing() && level.getTargetValue() <= 1.0e-4f)
+    {
+        // Resting: the ring still takes every sample.
+        for (int k = 0; k < n; ++k)
+        {
+            const std::uint64_t p = written++;
+            ring.at(0, p) = left[k];
+            ring.at(1, p) = right[k];
+        }
+        level.skip(n);
+        return;
+    }
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min(chunk, n - start);
+        int firstActive = m, endActive = 0;
+        for (int j = 0; j < m; ++j)
+        {
+            auto& s = steps[(size_t)j];
+            s.mixes = read(left[start + j], right[start + j], level.getNextValue(),
+                           ppq + (start + j) / samplesPerBeat, samplesPerBeat, config, s);
+            if (s.mixes)
+            {
+                firstActive = std::min(firstActive, j);
+                endActive = j + 1;
+            }
+        }
+        if (config.glitch == 1)
+            for (int j = firstActive; j < endActive; ++j)
+            {
+                // The glitch's saturation of the chunk at once, four samples at a time.
+                const auto& s = steps[(size_t)j];
+                driven[0][(size_t)j] = s.mixes ? s.left : 0.0f;
+                driven[1][(size_t)j] = s.mixes ? s.right : 0.0f;
+            }
+        if (config.glitch == 1 && endActive > 0)
+        {
+            tanhInPlace(driven[0].data() + firstActive, endActive - firstActive);
+            tanhInPlace(driven[1].data() + firstActive, endActive - firstActive);
+            const float norm = 1.0f / std::tanh(1.6f);
+            for (int j = firstActive; j < endActive; ++j)
+            {
+                steps[(size_t)j].left = driven[0][(size_t)j] * norm;
+                steps[(size_t)j].right = driven[1][(size_t)j] * norm;
+            }
+        }
+        for (int j = firstActive; j < endActive; ++j)
+        {
+            const auto& s = steps[(size_t)j];
+            if (!s.mixes)
+                continue;
+            float& l = left[start + j];
+            float& r = right[start + j];
+            l = (1.0f - s.w) * l + s.w * s.left;
+            r = (1.0f - s.w) * r + s.w * s.right;
+        }
+    }
+}
+
+bool LayerSlice::read(float left, float right, float level, double beat, double samplesPerBeat,
+                      const ModeLayerConfig& config, Step& out) noexcept
 {
     const std::uint64_t p = written++;
     ring.at(0, p) = left;
     ring.at(1, p) = right;
 
     if (level <= 1.0e-4f)
-        return;
+        return false;
 
     double E = std::fmod(beat, 4.0);
     if (E < 0.0)
@@ -36,7 +99,7 @@ void LayerSlice::process(float& left, float& right, float level, double beat, do
 
     const double bar = 4.0 * samplesPerBeat;
     if (move == 0 || (double)p <= bar + 8.0)
-        return;
+        return false;
 
     const double u = (E - step / 4.0) * samplesPerBeat; // samples into the step
     const double sixteenth = samplesPerBeat / 4.0;
@@ -96,15 +159,16 @@ void LayerSlice::process(float& left, float& right, float level, double beat, do
 
     if (config.glitch == 1)
     {
+        // The saturation's argument; the caller saturates a chunk of them at once.
         const float bias = (step % 2) != 0 ? 0.55f : -0.55f;
-        const float norm = 1.0f / std::tanh(1.6f);
-        sliceL = std::tanh(1.6f * (1.0f - bias) * sliceL) * norm;
-        sliceR = std::tanh(1.6f * (1.0f + bias) * sliceR) * norm;
+        sliceL = 1.6f * (1.0f - bias) * sliceL;
+        sliceR = 1.6f * (1.0f + bias) * sliceR;
     }
 
-    const float w = (float)std::min(edge, 1.0) * level;
-    left = (1.0f - w) * left + w * sliceL;
-    right = (1.0f - w) * right + w * sliceR;
+    out.left = sliceL;
+    out.right = sliceR;
+    out.w = (float)std::min(edge, 1.0) * level;
+    return true;
 }
 
 } // namespace quorvane

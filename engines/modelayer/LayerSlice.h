@@ -3,6 +3,9 @@
 #include "LayerRing.h"
 #include "processor/cube/ModeLayerConfig.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
 #include <cstdint>
 
 namespace quorvane
@@ -17,14 +20,29 @@ public:
 
     void prepare(double sampleRate);
 
-    // One sample of the pair in place; `level` is the stage level, `beat` the sample's beat position.
-    void process(float& left, float& right, float level, double beat, double samplesPerBeat,
-                 const ModeLayerConfig& config) noexcept;
+    // A run of samples in place, each taking the next value of its stage level; sample k sits at beat
+    // ppq + k / samplesPerBeat.
+    void process(float* left, float* right, juce::LinearSmoothedValue<float>& level, double ppq,
+                 double samplesPerBeat, const ModeLayerConfig& config, int n) noexcept;
 
 private:
+    static constexpr int chunk = 64;
+
+    // A sample's slice read and its weight against the input.
+    struct Step
+    {
+        bool mixes;
+        float left, right, w;
+    };
+    // Writes the sample into the ring; false when the sample stays as it is.
+    bool read(float left, float right, float level, double beat, double samplesPerBeat,
+              const ModeLayerConfig& config, Step& out) noexcept;
+
     double rate = 44100.0;
     LayerRing ring;
     std::uint64_t written = 0;
+    std::array<Step, chunk> steps{};
+    std::array<std::array<float, chunk>, 2> driven{};
 };
 
 } // namespace quorvane

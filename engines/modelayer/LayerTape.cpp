@@ -1,5 +1,7 @@
 #include "LayerTape.h"
 
+#include "processor/dsp/TanhFloat.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,7 +70,7 @@ void LayerTape::setBlock(const ModeLayerConfig& config, float lvl, float hiss, b
     hissAmount = hiss;
 }
 
-void LayerTape::process(float& left, float& right, float level) noexcept
+std::uint64_t LayerTape::keep(float left, float right) noexcept
 {
     const auto advance = [](double& phase, double step)
     {
@@ -86,47 +88,97 @@ void LayerTape::process(float& left, float& right, float level) noexcept
 
     const float e = std::max(std::abs(left), std::abs(right));
     envelope += (e - envelope) * (e > envelope ? attack : release);
+    return w;
+}
 
-    if (level <= 1.0e-4f)
+void LayerTape::process(float* left, float* right, juce::LinearSmoothedValue<float>& level, int n) noexcept
+{
+    if (!level.isSmoothing() && level.getTargetValue() <= 1.0e-4f)
+    {
+        // Resting: the ring, the phases and the envelope still run.
+        for (int k = 0; k < n; ++k)
+            keep(left[k], right[k]);
+        level.skip(n);
         return;
-
-    amount += (amountTarget - amount) * smoothing;
-    depth += (amountTarget * drive - depth) * smoothing;
-
-    const double seconds =
-        (std::sin(twoPi * phaseFlutter + 1.3) * flutterDepth + std::sin(twoPi * phaseWow) * 0.0026 +
-         std::sin(twoPi * phaseDrift + 0.4) * 0.0004) *
-            depth +
-        0.004;
-    // A deep modulation without conditioning could swing the delay below zero, so that the read would pass
-    // the write: the delay never drops below one sample.
-    const double delaySamples = std::max(seconds * rate, 1.0);
-
-    const float g = amount * 0.6f + 0.6f;
-    const float k = 1.6f * g;
-    if (k != normK) // the drive settles after a glide; its normalisation is then reused
-    {
-        normK = k;
-        norm = 1.0f / std::tanh(k);
     }
-    const float envGate = std::min(30.0f * envelope, 1.0f);
-
-    float* io[2] = {&left, &right};
-    for (int ch = 0; ch < 2; ++ch)
+    for (int start = 0; start < n; start += chunk)
     {
-        const auto c = (size_t)ch;
-        const float x = ring.readBack(ch, w, delaySamples) * k;
-        const float y = std::tanh(x) * norm;
-        const float t = tone[c].processSample(y);
-        const float b = lowCut[c].processSample(lowBand[c].processSample(t));
-        const float wet = t + b * 0.25f * g;
+        const int m = std::min(chunk, n - start);
+        runChunk(left + start, right + start, level, m);
+    }
+}
 
-        const auto n = (float)(2.0 * noise.nextDouble() - 1.0);
-        const float h = hissFilter[c].processSample(n);
-        const float hissSample = h * 0.0045f * amount * hissAmount * envGate;
+// Each sample's delay read first, then the saturation of the whole chunk at once, then its filters: every
+// step in the order the per-sample form took it.
+void LayerTape::runChunk(float* left, float* right, juce::LinearSmoothedValue<float>& level, int m) noexcept
+{
+    int firstActive = m, endActive = 0;
+    for (int j = 0; j < m; ++j)
+    {
+        const std::uint64_t w = keep(left[j], right[j]);
 
-        float& sample = *io[ch];
-        sample = sample + (wet + hissSample - sample) * level;
+        auto& s = steps[(size_t)j];
+        s.level = level.getNextValue();
+        if (s.level <= 1.0e-4f)
+        {
+            driven[0][(size_t)j] = driven[1][(size_t)j] = 0.0f;
+            continue;
+        }
+        firstActive = std::min(firstActive, j);
+        endActive = j + 1;
+
+        amount += (amountTarget - amount) * smoothing;
+        depth += (amountTarget * drive - depth) * smoothing;
+
+        const double seconds =
+            (std::sin(twoPi * phaseFlutter + 1.3) * flutterDepth + std::sin(twoPi * phaseWow) * 0.0026 +
+             std::sin(twoPi * phaseDrift + 0.4) * 0.0004) *
+                depth +
+            0.004;
+        // A deep modulation without conditioning could swing the delay below zero, so that the read would
+        // pass the write: the delay never drops below one sample.
+        const double delaySamples = std::max(seconds * rate, 1.0);
+
+        s.g = amount * 0.6f + 0.6f;
+        const float k = 1.6f * s.g;
+        if (k != normK) // the drive settles after a glide; its normalisation is then reused
+        {
+            normK = k;
+            norm = 1.0f / std::tanh(k);
+        }
+        s.norm = norm;
+        s.amount = amount;
+        s.envGate = std::min(30.0f * envelope, 1.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            driven[(size_t)ch][(size_t)j] = ring.readBack(ch, w, delaySamples) * k;
+    }
+
+    if (endActive == 0)
+        return; // a resting stage only keeps its ring, phases and envelope running
+    tanhInPlace(driven[0].data() + firstActive, endActive - firstActive);
+    tanhInPlace(driven[1].data() + firstActive, endActive - firstActive);
+
+    float* io[2] = {left, right};
+    for (int j = firstActive; j < endActive; ++j)
+    {
+        const auto& s = steps[(size_t)j];
+        if (s.level <= 1.0e-4f)
+            continue;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto c = (size_t)ch;
+            const float y = driven[c][(size_t)j] * s.norm;
+            const float t = tone[c].processSample(y);
+            const float b = lowCut[c].processSample(lowBand[c].processSample(t));
+            const float wet = t + b * 0.25f * s.g;
+
+            const auto n = (float)(2.0 * noise.nextDouble() - 1.0);
+            const float h = hissFilter[c].processSample(n);
+            const float hissSample = h * 0.0045f * s.amount * hissAmount * s.envGate;
+
+            float& sample = io[ch][j];
+            sample = sample + (wet + hissSample - sample) * s.level;
+        }
     }
 }
 

@@ -26,9 +26,21 @@ public:
     // Redesigns the tone low-pass in place (no allocation) when the frequency changed.
     void setTone(float frequency) noexcept;
     void setBlock(const ModeLayerConfig& config, float lvl, float hiss, bool conditioning) noexcept;
-    void process(float& left, float& right, float level) noexcept;
+    // A run of samples in place, each taking the next value of its stage level.
+    void process(float* left, float* right, juce::LinearSmoothedValue<float>& level, int n) noexcept;
 
 private:
+    static constexpr int chunk = 64;
+    // What runs whether the stage is heard or not; returns the sample's ring position.
+    std::uint64_t keep(float left, float right) noexcept;
+    void runChunk(float* left, float* right, juce::LinearSmoothedValue<float>& level, int m) noexcept;
+
+    // What a sample's filters need from its delay read.
+    struct Step
+    {
+        float level, g, norm, amount, envGate;
+    };
+
     double rate = 44100.0;
     LayerRing ring;
     std::uint64_t index = 0;
@@ -44,6 +56,8 @@ private:
     // Per channel: tone low-pass, 180 Hz low-pass and 40 Hz high-pass of the low band, 3 kHz hiss high-pass.
     std::array<FixedIir, 2> tone, lowBand, lowCut, hissFilter;
     IirCoefficients::Ptr toneDesign; // redesigned in place when the tone moves
+    std::array<Step, chunk> steps{};
+    std::array<std::array<float, chunk>, 2> driven{}; // the delayed samples, then saturated
 };
 
 } // namespace quorvane

@@ -23,6 +23,11 @@ public:
     void setBlock(const ModeLayerConfig& config) noexcept;
     // Also advances the reel ring's counter, which REEL wrote at this sample.
     void process(float& left, float& right, float level, double beat, ReelRing& reel) noexcept;
+    // The farthest back, in samples, the next n samples may read from the ring written up to `written`.
+    double farthestRead(std::uint64_t written, int n) const noexcept
+    {
+        return latched ? (double)(written + (std::uint64_t)n - readBase) : n + 3.0;
+    }
 
 private:
     double rate = 44100.0;

@@ -1,5 +1,7 @@
 #include "LayerVox.h"
 
+#include "processor/dsp/TanhFloat.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -84,37 +86,81 @@ void LayerVox::setBlock(const ModeLayerConfig& config) noexcept
     }
 }
 
-void LayerVox::process(float& left, float& right, float level) noexcept
+void LayerVox::process(float* left, float* right, juce::LinearSmoothedValue<float>& level, int n) noexcept
 {
-    const std::uint64_t r = index++;
-    ring.at(0, r) = (left + right) * 0.5f;
+    if (!level.isSmoothing() && level.getTargetValue() <= 1.0e-4f)
+    {
+        // Resting: the chorus ring still takes every sample.
+        for (int k = 0; k < n; ++k)
+            ring.at(0, index++) = (left[k] + right[k]) * 0.5f;
+        level.skip(n);
+        return;
+    }
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min(chunk, n - start);
+        runChunk(left + start, right + start, level, m);
+    }
+}
 
-    if (level <= 1.0e-4f)
+// The filters before the drive and the chorus first, then the drive of the whole chunk at once, then the
+// filters after it: each state sees its samples in the order the per-sample form gave them.
+void LayerVox::runChunk(float* left, float* right, juce::LinearSmoothedValue<float>& level, int m) noexcept
+{
+    int firstActive = m, endActive = 0;
+    for (int j = 0; j < m; ++j)
+    {
+        const std::uint64_t r = index++;
+        ring.at(0, r) = (left[j] + right[j]) * 0.5f;
+
+        levels[(size_t)j] = level.getNextValue();
+        if (levels[(size_t)j] <= 1.0e-4f)
+        {
+            driven[0][(size_t)j] = driven[1][(size_t)j] = 0.0f;
+            continue;
+        }
+        firstActive = std::min(firstActive, j);
+        endActive = j + 1;
+
+        const float in[2] = {left[j], right[j]};
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = peak[(size_t)ch].processSample(highPass.processSample(ch, in[ch]));
+            driven[(size_t)ch][(size_t)j] = driveGain * x;
+        }
+
+        chorusPhase += chorusStep;
+        if (chorusPhase > 1.0)
+            chorusPhase -= 1.0;
+        const float c = ring.readBack(0, r, (0.003 * std::sin(twoPi * chorusPhase) + 0.012) * rate);
+        s1 = c * (1.0f - darkening) + darkening * s1;
+        s2 = darkening * s2 + (1.0f - darkening) * s1;
+        chorus[(size_t)j] = chorusSend * s2;
+    }
+    if (endActive == 0)
         return;
 
+    tanhInPlace(driven[0].data() + firstActive, endActive - firstActive);
+    tanhInPlace(driven[1].data() + firstActive, endActive - firstActive);
+
     const float norm = driveNorm;
-    float wet[2];
-    const float in[2] = {left, right};
-    for (int ch = 0; ch < 2; ++ch)
+    for (int j = firstActive; j < endActive; ++j)
     {
-        float x = highPass.processSample(ch, in[ch]);
-        x = peak[(size_t)ch].processSample(x);
-        x = std::tanh(driveGain * x) * norm;
-        const float y1 = lowPass[1].processSample(ch, lowPass[0].processSample(ch, x));
-        const float y2 = lowPass[3].processSample(ch, lowPass[2].processSample(ch, y1));
-        wet[ch] = 0.012f * y1 + y2;
+        const float lv = levels[(size_t)j];
+        if (lv <= 1.0e-4f)
+            continue;
+        float wet[2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = driven[(size_t)ch][(size_t)j] * norm;
+            const float y1 = lowPass[1].processSample(ch, lowPass[0].processSample(ch, x));
+            const float y2 = lowPass[3].processSample(ch, lowPass[2].processSample(ch, y1));
+            wet[ch] = 0.012f * y1 + y2;
+        }
+        const float d = chorus[(size_t)j];
+        left[j] = left[j] + ((wet[0] + d) * 1.25f - left[j]) * lv;
+        right[j] = right[j] + ((wet[1] - d) * 1.25f - right[j]) * lv;
     }
-
-    chorusPhase += chorusStep;
-    if (chorusPhase > 1.0)
-        chorusPhase -= 1.0;
-    const float c = ring.readBack(0, r, (0.003 * std::sin(twoPi * chorusPhase) + 0.012) * rate);
-    s1 = c * (1.0f - darkening) + darkening * s1;
-    s2 = darkening * s2 + (1.0f - darkening) * s1;
-    const float d = chorusSend * s2;
-
-    left = left + ((wet[0] + d) * 1.25f - left) * level;
-    right = right + ((wet[1] - d) * 1.25f - right) * level;
 }
 
 } // namespace quorvane

@@ -24,12 +24,16 @@ public:
     void prepare(double sampleRate, int blockSize);
     void reset() noexcept;
     void setBlock(const ModeLayerConfig& config) noexcept;
-    void process(float& left, float& right, float level) noexcept;
+    // A run of samples in place, each taking the next value of its stage level.
+    void process(float* left, float* right, juce::LinearSmoothedValue<float>& level, int n) noexcept;
 
     // The design whose gain factor is nearest to the drive, the lower one on a tie.
     static int peakDesignFor(float drive) noexcept;
 
 private:
+    static constexpr int chunk = 64;
+    void runChunk(float* left, float* right, juce::LinearSmoothedValue<float>& level, int m) noexcept;
+
     using Svf = juce::dsp::StateVariableTPTFilter<float>;
 
     double rate = 44100.0;
@@ -47,6 +51,8 @@ private:
     float driveNorm = 1.0f / std::tanh(1.0f); // 1 / tanh(driveGain)
     double chorusStep = 0.31 / 44100.0;       // chorus phase per sample
     float cachedToneHz = -1.0f, cachedLowHz = -1.0f, cachedDrive = -1.0f;
+    std::array<float, chunk> levels{}, chorus{};      // per sample of a chunk: stage level and chorus send
+    std::array<std::array<float, chunk>, 2> driven{}; // the filtered input, then driven
 };
 
 } // namespace quorvane
