@@ -1,5 +1,7 @@
 #include "MixRack.h"
 
+#include "RackMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,32 +30,46 @@ void MixRack::tape(float* const* ch, int nc, int n) noexcept
         lastTapeTarget = target;
     }
 
+    // The state in locals: the output's float stores could alias the members, which would then be read
+    // again from memory every sample.
+    LinearRamp ramp = tapeRamp;
+    auto dc = tapeDc;
+    RackBiquad headBump[2] = {filters[2], filters[3]}, lowPass[2] = {filters[4], filters[5]};
+    RackBiquad highPass[2] = {filters[6], filters[7]};
     float offFor = -1.0f;
     double off = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        const float d = tapeRamp.next();
+        const float d = ramp.next();
         const double e = 1.3 - 1.02 * d;
         const double bias = 0.03 * d;
         if (d != offFor) // the bias offset only moves while the amount ramps
         {
-            off = std::tanh(bias / e) * e;
+            off = rackmath::tanh(bias / e) * e;
             offFor = d;
         }
-        const double makeUp = 1.0 + 0.32 * d;
+        const double makeUp = 1.0 + 0.32 * d, perE = 1.0 / e;
         const float wet = std::min(4.0f * d, 1.0f);
         for (int c = 0; c < nc; ++c)
         {
             const float x = ch[c][i];
-            const double u = filters[(size_t)(6 + c)].run(filters[(size_t)(2 + c)].run(x));
-            const double v = std::tanh((u + bias) / e) * e - off;
-            double& prev = tapeDc[(size_t)(2 * c)];
-            double& out = tapeDc[(size_t)(2 * c + 1)];
+            const double u = highPass[c].run(headBump[c].run(x));
+            const double v = rackmath::tanh((u + bias) * perE) * e - off;
+            double& prev = dc[(size_t)(2 * c)];
+            double& out = dc[(size_t)(2 * c + 1)];
             out = v - prev + 0.9995 * out;
             prev = v;
-            const double shaped = filters[(size_t)(4 + c)].run(out);
+            const double shaped = lowPass[c].run(out);
             ch[c][i] = x + ((float)(shaped * makeUp) - x) * wet;
         }
+    }
+    tapeRamp = ramp;
+    tapeDc = dc;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        filters[2 + c] = headBump[c];
+        filters[4 + c] = lowPass[c];
+        filters[6 + c] = highPass[c];
     }
 }
 
@@ -72,28 +88,34 @@ void MixRack::drift(float* const* ch, int nc, int n) noexcept
     const float wow = (float)(0.0022 * fs);
     const float base = 1.1f * wow + flutter + 4.0f;
     const float rates[4] = {(float)(0.45 / fs), (float)(6.5 / fs), (float)(0.3 / fs), (float)(0.37 / fs)};
+    // The state in locals: the output's float stores could alias the members, which would then be read
+    // again from memory every sample.
+    LinearRamp ramp = driftRamp, gate = driftGate;
+    auto wander = noise;
+    int pos = driftPos;
+    float* const rings[2] = {driftRing[0].data(), driftRing[1].data()};
     constexpr int mask = driftRingSize - 1;
 
     for (int i = 0; i < n; ++i)
     {
-        const float m = driftRamp.next();
-        const float t = driftGate.next();
-        const float W = noise[0].advance(rates[0]);
-        const float F = noise[1].advance(rates[1]);
-        const float L = noise[2].advance(rates[2]);
-        const float S = noise[3].advance(rates[3]);
-        const float gain = std::pow(10.0f, 0.45f * m * L / 20.0f);
+        const float m = ramp.next();
+        const float t = gate.next();
+        const float W = wander[0].advance(rates[0]);
+        const float F = wander[1].advance(rates[1]);
+        const float L = wander[2].advance(rates[2]);
+        const float S = wander[3].advance(rates[3]);
+        const float gain = rackmath::dbToGain(0.45f * m * L);
         for (int c = 0; c < nc; ++c)
         {
             const float x = ch[c][i];
-            auto& ring = driftRing[c];
-            ring[(size_t)driftPos] = x;
+            float* const ring = rings[c];
+            ring[(size_t)pos] = x;
             const float spread = c == 0 ? 0.08f * S : -0.08f * S;
             const float delay = base + m * (wow * (0.92f * W + spread) + flutter * F);
-            const float r = (float)driftPos - delay;
-            const float fl = std::floor(r);
-            const int idx = (int)fl;
-            const float f = r - fl;
+            const float r = (float)pos - delay;
+            // floor(r) without a library call: r stays within a few ring lengths of 0.
+            const int idx = (int)r - ((float)(int)r > r ? 1 : 0);
+            const float f = r - (float)idx;
             const float ym1 = ring[(size_t)((idx - 1) & mask)];
             const float y0 = ring[(size_t)(idx & mask)];
             const float y1 = ring[(size_t)((idx + 1) & mask)];
@@ -103,8 +125,12 @@ void MixRack::drift(float* const* ch, int nc, int n) noexcept
                                                    f * (1.5f * (y0 - y1) + 0.5f * (y2 - ym1))));
             ch[c][i] = value * gain * t + (1.0f - t) * x;
         }
-        driftPos = (driftPos + 1) & mask;
+        pos = (pos + 1) & mask;
     }
+    driftRamp = ramp;
+    driftGate = gate;
+    noise = wander;
+    driftPos = pos;
 }
 
 } // namespace quorvane::mix
