@@ -5,12 +5,71 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace quorvane::mix
 {
 
 namespace
 {
 constexpr float offBelow = 1e-4f;
+
+#if defined(__SSE2__)
+// Left and right side by side: the same operations in the same order as RackBiquad::run and
+// rackmath::tanh, so each lane gives the scalar path's bits.
+struct BiquadPair
+{
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+
+    BiquadPair(const RackBiquad& l, const RackBiquad& r) noexcept
+        : b0(_mm_set_pd(r.b0, l.b0)), b1(_mm_set_pd(r.b1, l.b1)), b2(_mm_set_pd(r.b2, l.b2)),
+          a1(_mm_set_pd(r.a1, l.a1)), a2(_mm_set_pd(r.a2, l.a2)), s1(_mm_set_pd(r.s1, l.s1)),
+          s2(_mm_set_pd(r.s2, l.s2))
+    {
+    }
+    __m128d run(__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), s1);
+        s1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1, x), _mm_mul_pd(a1, y)), s2);
+        s2 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, y));
+        return y;
+    }
+    void store(RackBiquad& l, RackBiquad& r) const noexcept
+    {
+        _mm_storel_pd(&l.s1, s1);
+        _mm_storeh_pd(&r.s1, s1);
+        _mm_storel_pd(&l.s2, s2);
+        _mm_storeh_pd(&r.s2, s2);
+    }
+};
+
+__m128d tanhPair(__m128d x) noexcept
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d a = _mm_min_pd(_mm_set1_pd(20.0), _mm_andnot_pd(sign, x)); // a NaN stays
+    // rackmath::exp2 of 2 a log2 e, which lies in [0, 58]: no range checks needed.
+    const __m128d e2 = _mm_mul_pd(_mm_set1_pd(2.0 * rackmath::log2e), a);
+    const __m128i n = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(e2, _mm_set1_pd(64.0)), _mm_set1_pd(65536.5)));
+    const __m128d whole = _mm_cvtepi32_pd(_mm_sub_epi32(n, _mm_set1_epi32(65536)));
+    const __m128d r = _mm_mul_pd(_mm_sub_pd(e2, _mm_mul_pd(whole, _mm_set1_pd(1.0 / 64.0))),
+                                 _mm_set1_pd((double)rackmath::detail::ln2));
+    __m128d p = _mm_add_pd(_mm_set1_pd(1.0 / 6.0), _mm_mul_pd(r, _mm_set1_pd(1.0 / 24.0)));
+    p = _mm_add_pd(_mm_set1_pd(0.5), _mm_mul_pd(r, p));
+    p = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(r, p));
+    p = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(r, p));
+    const int n0 = _mm_cvtsi128_si32(n), n1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(n, 1));
+    const __m128d table =
+        _mm_set_pd(rackmath::detail::tables.exp2[n1 & 63], rackmath::detail::tables.exp2[n0 & 63]);
+    const __m128i k = _mm_sub_epi32(_mm_srai_epi32(n, 6), _mm_set1_epi32(1));
+    const __m128d scale = _mm_castsi128_pd(_mm_slli_epi64(_mm_unpacklo_epi32(k, _mm_setzero_si128()), 52));
+    const __m128d ex = _mm_mul_pd(_mm_mul_pd(p, table), scale);
+    const __m128d t =
+        _mm_sub_pd(_mm_set1_pd(1.0), _mm_div_pd(_mm_set1_pd(2.0), _mm_add_pd(ex, _mm_set1_pd(1.0))));
+    return _mm_or_pd(_mm_andnot_pd(sign, t), _mm_and_pd(sign, x));
+}
+#endif
 } // namespace
 
 void MixRack::tape(float* const* ch, int nc, int n) noexcept
@@ -38,7 +97,46 @@ void MixRack::tape(float* const* ch, int nc, int n) noexcept
     RackBiquad highPass[2] = {filters[6], filters[7]};
     float offFor = -1.0f;
     double off = 0.0;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    if (nc == 2)
+    {
+        BiquadPair bumpPair(headBump[0], headBump[1]), lowPair(lowPass[0], lowPass[1]);
+        BiquadPair highPair(highPass[0], highPass[1]);
+        __m128d dcPrev = _mm_set_pd(dc[2], dc[0]), dcOut = _mm_set_pd(dc[3], dc[1]);
+        for (; i < n; ++i)
+        {
+            const float d = ramp.next();
+            const double e = 1.3 - 1.02 * d;
+            const double bias = 0.03 * d;
+            if (d != offFor)
+            {
+                off = rackmath::tanh(bias / e) * e;
+                offFor = d;
+            }
+            const double makeUp = 1.0 + 0.32 * d, perE = 1.0 / e;
+            const float wet = std::min(4.0f * d, 1.0f);
+            const float xL = ch[0][i], xR = ch[1][i];
+            const __m128d u = highPair.run(bumpPair.run(_mm_set_pd((double)xR, (double)xL)));
+            const __m128d y = tanhPair(_mm_mul_pd(_mm_add_pd(u, _mm_set1_pd(bias)), _mm_set1_pd(perE)));
+            const __m128d v = _mm_sub_pd(_mm_mul_pd(y, _mm_set1_pd(e)), _mm_set1_pd(off));
+            dcOut = _mm_add_pd(_mm_sub_pd(v, dcPrev), _mm_mul_pd(_mm_set1_pd(0.9995), dcOut));
+            dcPrev = v;
+            double shaped[2];
+            _mm_storeu_pd(shaped, _mm_mul_pd(lowPair.run(dcOut), _mm_set1_pd(makeUp)));
+            ch[0][i] = xL + ((float)shaped[0] - xL) * wet;
+            ch[1][i] = xR + ((float)shaped[1] - xR) * wet;
+        }
+        bumpPair.store(headBump[0], headBump[1]);
+        lowPair.store(lowPass[0], lowPass[1]);
+        highPair.store(highPass[0], highPass[1]);
+        _mm_storel_pd(&dc[0], dcPrev);
+        _mm_storeh_pd(&dc[2], dcPrev);
+        _mm_storel_pd(&dc[1], dcOut);
+        _mm_storeh_pd(&dc[3], dcOut);
+    }
+#endif
+    for (; i < n; ++i)
     {
         const float d = ramp.next();
         const double e = 1.3 - 1.02 * d;
