@@ -1,5 +1,6 @@
 #include "MixRack.h"
 
+#include "RackBiquadPair.h"
 #include "RackMath.h"
 #include "RackTables.h"
 
@@ -23,10 +24,9 @@ float levelDb(double amplitude) noexcept
     return amplitude > 1e-6 ? (float)(20.0 / rackmath::log2of10 * rackmath::log2(amplitude)) : -120.0f;
 }
 
-// Wanted gain reduction in dB (0 or more) for a level over the threshold.
-float staticReduction(float over, float knee, float ratio) noexcept
+// Wanted gain reduction in dB (0 or more) for a level over the threshold; slope is 1 / ratio - 1.
+float staticReduction(float over, float knee, float slope) noexcept
 {
-    const float slope = 1.0f / ratio - 1.0f;
     if (2.0f * over < -knee)
         return 0.0f;
     if (2.0f * std::abs(over) <= knee)
@@ -111,6 +111,7 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
     const float programDb =
         (float)std::max(20.0 * std::log10(std::sqrt(std::max(programLevel, 1e-12))), -60.0);
     const float threshold = programDb + 8.0f - 22.0f * a;
+    const float fixedSlope = 1.0f / ratio - 1.0f; // VARI-MU's ratio moves with the level
 
     // The saturation curve's fixed terms, worked out once per chunk.
     const double satWidth = 2.5 * drive + 1.0;
@@ -123,6 +124,9 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
     float makeup = makeupDb, makeupG = makeupGain;
     auto saturation = compSaturation;
     LinearRamp mixRamp = compMixRamp;
+#if defined(__SSE2__)
+    RackBiquadPair sideChain(filters[0], filters[1]); // BUS only
+#endif
     float* left = ch[0];
     float* right = nc > 1 ? ch[1] : nullptr;
     float meter = 0.0f;
@@ -144,8 +148,15 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
             float power = meanSquare;
             if (model == bus)
             {
+#if defined(__SSE2__)
+                double h[2];
+                _mm_storeu_pd(h, sideChain.run(_mm_set_pd((double)xR, (double)xL)));
+                const double hL = h[0];
+                const double hR = right != nullptr ? h[1] : hL;
+#else
                 const double hL = filters[0].run(xL);
                 const double hR = right != nullptr ? filters[1].run(xR) : hL;
+#endif
                 power = (float)std::max(hL * hL, hR * hR);
             }
             ms += (power - ms) * cDetector;
@@ -157,8 +168,9 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
             programLevel += (meanSquare - programLevel) * c3sProgram;
 
         const float over = level - threshold;
-        const float r = model == variMu ? std::min(1.5f + 0.18f * std::max(over, 0.0f), 8.0f) : ratio;
-        const float target = staticReduction(over, knee, r);
+        const float slope =
+            model == variMu ? 1.0f / std::min(1.5f + 0.18f * std::max(over, 0.0f), 8.0f) - 1.0f : fixedSlope;
+        const float target = staticReduction(over, knee, slope);
 
         float g = gr;
         if (model == fet || (model == variMu && k >= 2))
@@ -232,6 +244,13 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
     makeupGain = makeupG;
     compSaturation = saturation;
     compMixRamp = mixRamp;
+#if defined(__SSE2__)
+    if (model == bus)
+    {
+        RackBiquad unused; // a mono chunk leaves the right filter as it was
+        sideChain.store(filters[0], right != nullptr ? filters[1] : unused);
+    }
+#endif
     gainReductionDb.store(meter, std::memory_order_relaxed);
 }
 

@@ -1,5 +1,6 @@
 #include "MixRack.h"
 
+#include "RackBiquadPair.h"
 #include "RackMath.h"
 
 #include <algorithm>
@@ -17,34 +18,7 @@ namespace
 constexpr float offBelow = 1e-4f;
 
 #if defined(__SSE2__)
-// Left and right side by side: the same operations in the same order as RackBiquad::run and
-// rackmath::tanh, so each lane gives the scalar path's bits.
-struct BiquadPair
-{
-    __m128d b0, b1, b2, a1, a2, s1, s2;
-
-    BiquadPair(const RackBiquad& l, const RackBiquad& r) noexcept
-        : b0(_mm_set_pd(r.b0, l.b0)), b1(_mm_set_pd(r.b1, l.b1)), b2(_mm_set_pd(r.b2, l.b2)),
-          a1(_mm_set_pd(r.a1, l.a1)), a2(_mm_set_pd(r.a2, l.a2)), s1(_mm_set_pd(r.s1, l.s1)),
-          s2(_mm_set_pd(r.s2, l.s2))
-    {
-    }
-    __m128d run(__m128d x) noexcept
-    {
-        const __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), s1);
-        s1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1, x), _mm_mul_pd(a1, y)), s2);
-        s2 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, y));
-        return y;
-    }
-    void store(RackBiquad& l, RackBiquad& r) const noexcept
-    {
-        _mm_storel_pd(&l.s1, s1);
-        _mm_storeh_pd(&r.s1, s1);
-        _mm_storel_pd(&l.s2, s2);
-        _mm_storeh_pd(&r.s2, s2);
-    }
-};
-
+// Both lanes take rackmath::tanh's operations in its order, so each gives the scalar bits.
 __m128d tanhPair(__m128d x) noexcept
 {
     const __m128d sign = _mm_set1_pd(-0.0);
@@ -101,8 +75,8 @@ void MixRack::tape(float* const* ch, int nc, int n) noexcept
 #if defined(__SSE2__)
     if (nc == 2)
     {
-        BiquadPair bumpPair(headBump[0], headBump[1]), lowPair(lowPass[0], lowPass[1]);
-        BiquadPair highPair(highPass[0], highPass[1]);
+        RackBiquadPair bumpPair(headBump[0], headBump[1]), lowPair(lowPass[0], lowPass[1]);
+        RackBiquadPair highPair(highPass[0], highPass[1]);
         __m128d dcPrev = _mm_set_pd(dc[2], dc[0]), dcOut = _mm_set_pd(dc[3], dc[1]);
         for (; i < n; ++i)
         {
