@@ -1,6 +1,6 @@
 // Renders every built-in preset and, in every mode, a deep scramble (once as is, once with the effects
-// switched off and on again mid-render) and the vocal chain with every stage on, and writes or compares
-// the output.
+// switched off and on again mid-render, once through the mix rack's compressor, tape and drift) and the
+// vocal chain with every stage on, and writes or compares the output.
 //
 //   qv_render_check write DIR     records the renders into DIR
 //   qv_render_check compare DIR [--exact] [WORD]
@@ -11,6 +11,8 @@
 //
 // A cheaper form of a formula may change the last bits; it must not change the sound.
 #include "bench/VocalChainEveryStage.h"
+#include "mix/dsp/RackString.h"
+#include "mix/dsp/RackTables.h"
 #include "presets/builtin/BuiltinPresets.h"
 #include "processor/FxModes.h"
 #include "processor/QuorvaneProcessor.h"
@@ -132,6 +134,34 @@ std::vector<Case> allCases()
                 p.pushCommand({ProcessorCommand::setLevel, 0, 1, 1, 100 + i, level});
         };
         cases.push_back(switched);
+        // No built-in preset turns the rack on: here every compressor model meets every mode, with tape,
+        // drift and a zero-latency equaliser (its filters run on this thread, so every run is the same).
+        for (int model = 1; model <= 4; ++model)
+        {
+            mix::RackSettings rack;
+            rack.rackOn = true;
+            rack.eq.model = mix::eqClean;
+            for (int b = 0; b < 6; ++b)
+            {
+                auto& band = rack.eq.bands[(size_t)b];
+                band.on = true;
+                band.type = b % 3;
+                band.freqHz = 60.0f * std::pow(3.0f, (float)b);
+                band.gainDb = b % 2 == 0 ? 4.0f : -3.0f;
+                band.dynamic = b % 3 == 1;
+            }
+            rack.compType = model;
+            rack.compAmount = 30.0f + 15.0f * (float)model;
+            rack.compSpeed = 20.0f * (float)model;
+            rack.compMix = model == 2 ? 70.0f : 100.0f;
+            rack.tape = 25.0f * (float)model;
+            rack.drift = 90.0f - 20.0f * (float)model;
+            rack.order = (mode * 4 + model) % 24;
+            Case racked{std::string("scramble rack ") + mix::compModelName(model) + " " + fxModeNames[mode],
+                        scrambled, 2.0};
+            racked.preset.rack = mix::formatRackString(rack);
+            cases.push_back(racked);
+        }
     }
     PresetData everyStage;
     everyStage.fxMode = vocalChainMode;

@@ -20,8 +20,6 @@ constexpr int subBlock = 16;
 static_assert(subBlock == cascadeMaxBlock);
 constexpr double glideSeconds = 0.03;
 constexpr double outputRampSeconds = 0.05;
-constexpr float outputLimit = 64.0f;
-constexpr float runaway = 10000.0f;
 
 bool isDynamicType(int type) noexcept
 {
@@ -737,29 +735,18 @@ float BandEq::soloSample(int channel, float x) noexcept
     return (float)soloFilter.run(x, soloState[(size_t)channel]);
 }
 
-bool BandEq::finishSample(float& yL, float& yR, float sL, float sR) noexcept
+void BandEq::soloOrColour(float& yL, float& yR, float sL, float sR) noexcept
 {
-    bool ranAway = false;
     if (soloActive)
     {
         yL = soloSample(0, sL);
         yR = soloSample(1, sR);
     }
-    else if (settings.model != eqClean) // CLEAN adds no colour
+    else
     {
         yL = colour(0, yL);
         yR = colour(1, yR);
     }
-    if (std::isnan(yL) || std::isnan(yR) || !(std::abs(yL) < runaway) || !(std::abs(yR) < runaway))
-    {
-        clearBandStates();
-        yL = yR = 0.0f;
-        ranAway = true;
-    }
-    const float g = outputGain.next();
-    yL = std::clamp(g * yL, -outputLimit, outputLimit);
-    yR = std::clamp(g * yR, -outputLimit, outputLimit);
-    return ranAway;
 }
 
 void BandEq::feedDelay(float xL, float xR) noexcept

@@ -5,13 +5,16 @@
 #include "FirKernel.h"
 #include "LinearRamp.h"
 #include "RackSettings.h"
+#include "RackTables.h"
 #include "processor/dsp/RealFft.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <complex>
 #include <memory>
 #include <vector>
@@ -133,8 +136,27 @@ private:
     void clearBandStates() noexcept;
     void clearColourState() noexcept;
     float soloSample(int channel, float x) noexcept;
-    // True when the sample ran away: the band filters were cleared and the sample silenced.
-    bool finishSample(float& yL, float& yR, float xL, float xR) noexcept;
+    // True when the sample ran away: the band filters were cleared and the sample silenced. Inline, as it
+    // runs for every output sample; solo and colour stay out of line.
+    bool finishSample(float& yL, float& yR, float xL, float xR) noexcept
+    {
+        if (soloActive || settings.model != eqClean) // CLEAN adds no colour
+            soloOrColour(yL, yR, xL, xR);
+        bool ranAway = false;
+        if (std::isnan(yL) || std::isnan(yR) || !(std::abs(yL) < runaway) || !(std::abs(yR) < runaway))
+        {
+            clearBandStates();
+            yL = yR = 0.0f;
+            ranAway = true;
+        }
+        const float g = outputGain.next();
+        yL = std::clamp(g * yL, -outputLimit, outputLimit);
+        yR = std::clamp(g * yR, -outputLimit, outputLimit);
+        return ranAway;
+    }
+    void soloOrColour(float& yL, float& yR, float xL, float xR) noexcept;
+    static constexpr float outputLimit = 64.0f;
+    static constexpr float runaway = 10000.0f;
     void processZeroLatency(float* const* channels, int numChannels, int numSamples) noexcept;
     void feedDelay(float xL, float xR) noexcept;
 

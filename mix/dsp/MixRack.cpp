@@ -51,19 +51,6 @@ bool anyNonFinite(const float* data, int n) noexcept
 }
 } // namespace
 
-float DriftNoise::advance(float increment) noexcept
-{
-    phase += increment;
-    if (phase >= 1.0f)
-    {
-        phase -= 1.0f;
-        prev = next;
-        seed = seed * 1664525u + 1013904223u;
-        next = (float)(seed >> 8) * (1.0f / 8388608.0f) - 1.0f;
-    }
-    return prev + (next - prev) * (0.5f - 0.5f * std::cos((float)pi * phase));
-}
-
 MixRack::MixRack()
 {
     dryBuffer.setSize(2, capacity);

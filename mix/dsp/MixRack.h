@@ -2,12 +2,14 @@
 
 #include "BandEq.h"
 #include "LinearRamp.h"
+#include "RackMath.h"
 #include "RackSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +44,18 @@ struct DriftNoise
     float prev = 0.0f, next = 0.0f, phase = 1.0f;
     uint32_t seed = 0;
 
-    float advance(float increment) noexcept;
+    float advance(float increment) noexcept
+    {
+        phase += increment;
+        if (phase >= 1.0f)
+        {
+            phase -= 1.0f;
+            prev = next;
+            seed = seed * 1664525u + 1013904223u;
+            next = (float)(seed >> 8) * (1.0f / 8388608.0f) - 1.0f;
+        }
+        return prev + (next - prev) * (0.5f - 0.5f * std::cos(3.14159265358979323846f * phase));
+    }
 };
 
 // The mix rack after the effects: the equaliser, compressor, tape and drift in one of 24 orders,

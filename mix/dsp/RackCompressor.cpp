@@ -1,5 +1,7 @@
 #include "MixRack.h"
 
+#include "RackBiquadPair.h"
+#include "RackMath.h"
 #include "RackTables.h"
 
 #include <algorithm>
@@ -19,13 +21,12 @@ constexpr double variMuRelease[6] = {0.3, 0.2, 5.0, 2.0, 0.8, 0.3};
 
 float levelDb(double amplitude) noexcept
 {
-    return amplitude > 0.0 ? (float)std::max(20.0 * std::log10(amplitude), -120.0) : -120.0f;
+    return amplitude > 1e-6 ? (float)(20.0 / rackmath::log2of10 * rackmath::log2(amplitude)) : -120.0f;
 }
 
-// Wanted gain reduction in dB (0 or more) for a level over the threshold.
-float staticReduction(float over, float knee, float ratio) noexcept
+// Wanted gain reduction in dB (0 or more) for a level over the threshold; slope is 1 / ratio - 1.
+float staticReduction(float over, float knee, float slope) noexcept
 {
-    const float slope = 1.0f / ratio - 1.0f;
     if (2.0f * over < -knee)
         return 0.0f;
     if (2.0f * std::abs(over) <= knee)
@@ -59,6 +60,7 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
     const double fs = sampleRate;
     const auto coef = [fs](double seconds)
     { return (float)(1.0 - std::exp(-1.0 / (std::max(seconds, 1e-5) * fs))); };
+    const auto moving = [fs](double seconds) { return rackmath::smoothing(seconds, fs); }; // every sample
     const int model = settings.compType;
     const float a = settings.compAmount / 100.0f;
     const float s = settings.compSpeed / 100.0f;
@@ -105,15 +107,26 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
     const float cAttack = coef(attack), cRelease = coef(release), cDetector = coef(detector);
     const float c60ms = coef(0.06), c3s = coef(3.0), c1500ms = coef(1.5), c800ms = coef(0.8);
     const float c3sProgram = c3s;
+    const float variMuFastRelease = coef(k == 0 ? 0.3 : 0.2), variMuSlowRelease = coef(10.0);
     const float programDb =
         (float)std::max(20.0 * std::log10(std::sqrt(std::max(programLevel, 1e-12))), -60.0);
     const float threshold = programDb + 8.0f - 22.0f * a;
+    const float fixedSlope = 1.0f / ratio - 1.0f; // VARI-MU's ratio moves with the level
 
     // The saturation curve's fixed terms, worked out once per chunk.
     const double satWidth = 2.5 * drive + 1.0;
-    const double satOffset = std::tanh(0.18 * satWidth);
+    const double satOffset = rackmath::tanh(0.18 * satWidth);
     const double satScale = (1.0 - satOffset * satOffset) * satWidth;
 
+    // The state in locals: the output's float stores could alias the members, which would then be read
+    // again from memory every sample.
+    float peak = peakEnv, ms = msEnv, fast = fastGr, slow = slowGr, gr = grDb, tracker = grTracker;
+    float makeup = makeupDb, makeupG = makeupGain;
+    auto saturation = compSaturation;
+    LinearRamp mixRamp = compMixRamp;
+#if defined(__SSE2__)
+    RackBiquadPair sideChain(filters[0], filters[1]); // BUS only
+#endif
     float* left = ch[0];
     float* right = nc > 1 ? ch[1] : nullptr;
     float meter = 0.0f;
@@ -127,20 +140,27 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
         if (model == fet)
         {
             const float v = std::max(std::abs(xL), std::abs(xR));
-            peakEnv = v > peakEnv ? v : peakEnv + (v - peakEnv) * cDetector;
-            amplitude = peakEnv;
+            peak = v > peak ? v : peak + (v - peak) * cDetector;
+            amplitude = peak;
         }
         else
         {
             float power = meanSquare;
             if (model == bus)
             {
+#if defined(__SSE2__)
+                double h[2];
+                _mm_storeu_pd(h, sideChain.run(_mm_set_pd((double)xR, (double)xL)));
+                const double hL = h[0];
+                const double hR = right != nullptr ? h[1] : hL;
+#else
                 const double hL = filters[0].run(xL);
                 const double hR = right != nullptr ? filters[1].run(xR) : hL;
+#endif
                 power = (float)std::max(hL * hL, hR * hR);
             }
-            msEnv += (power - msEnv) * cDetector;
-            amplitude = 1.414 * std::sqrt(std::max((double)msEnv, 1e-12));
+            ms += (power - ms) * cDetector;
+            amplitude = 1.414 * std::sqrt(std::max((double)ms, 1e-12));
         }
         const float level = levelDb(amplitude);
 
@@ -148,46 +168,46 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
             programLevel += (meanSquare - programLevel) * c3sProgram;
 
         const float over = level - threshold;
-        const float r = model == variMu ? std::min(1.5f + 0.18f * std::max(over, 0.0f), 8.0f) : ratio;
-        const float target = staticReduction(over, knee, r);
+        const float slope =
+            model == variMu ? 1.0f / std::min(1.5f + 0.18f * std::max(over, 0.0f), 8.0f) - 1.0f : fixedSlope;
+        const float target = staticReduction(over, knee, slope);
 
-        float g = grDb;
+        float g = gr;
         if (model == fet || (model == variMu && k >= 2))
-            g = toward(g, target, cAttack, coef((1.0 + std::min(g / 12.0f, 1.0f)) * release));
+            g = toward(g, target, cAttack, moving((1.0 + std::min(g / 12.0f, 1.0f)) * release));
         else if (model == opto)
         {
-            grTracker += (std::min(g / 10.0f, 1.0f) - grTracker) * c3s;
-            const double t = (1.0 + 14.0 * grTracker) * (1.3 - 0.8 * s);
-            fastGr = toward(fastGr, target, cAttack, c60ms);
-            slowGr = toward(slowGr, target, cAttack, coef(t));
-            g = (fastGr + slowGr) * 0.5f;
+            tracker += (std::min(g / 10.0f, 1.0f) - tracker) * c3s;
+            const double t = (1.0 + 14.0 * tracker) * (1.3 - 0.8 * s);
+            fast = toward(fast, target, cAttack, c60ms);
+            slow = toward(slow, target, cAttack, moving(t));
+            g = (fast + slow) * 0.5f;
         }
         else if (model == variMu)
         {
-            grTracker += (std::min(g / 8.0f, 1.0f) - grTracker) * c3s;
-            const float fastRelease = coef(k == 0 ? 0.3 : 0.2);
-            const float slowRelease = coef(k == 0 ? 10.0 + 15.0 * grTracker : 10.0);
-            fastGr = toward(fastGr, target, cAttack, fastRelease);
-            slowGr = toward(slowGr, target, 0.05f * cAttack, slowRelease);
-            g = std::max(slowGr, 0.6f * fastGr + 0.4f * slowGr);
+            tracker += (std::min(g / 8.0f, 1.0f) - tracker) * c3s;
+            const float slowRelease = k == 0 ? moving(10.0 + 15.0 * tracker) : variMuSlowRelease;
+            fast = toward(fast, target, cAttack, variMuFastRelease);
+            slow = toward(slow, target, 0.05f * cAttack, slowRelease);
+            g = std::max(slow, 0.6f * fast + 0.4f * slow);
         }
         else if (release > 0.0)
             g = toward(g, target, cAttack, cRelease);
         else
         {
-            const float t = grTracker;
-            grTracker += (g - grTracker) * c800ms;
-            g = toward(g, target, cAttack, coef(0.12 + 1.1 * std::min(t / 6.0f, 1.0f)));
+            const float t = tracker;
+            tracker += (g - tracker) * c800ms;
+            g = toward(g, target, cAttack, moving(0.12 + 1.1 * std::min(t / 6.0f, 1.0f)));
         }
-        grDb = g;
+        gr = g;
         meter = std::max(meter, g);
 
         if (level > -50.0f)
         {
-            makeupDb += (g - makeupDb) * c1500ms;
-            makeupGain = std::pow(10.0f, std::min(0.95f * makeupDb, 18.0f) / 20.0f);
+            makeup += (g - makeup) * c1500ms;
+            makeupG = rackmath::dbToGain(std::min(0.95f * makeup, 18.0f));
         }
-        const float gain = (-g <= -100.0f ? 0.0f : std::pow(10.0f, -g / 20.0f)) * makeupGain;
+        const float gain = (-g <= -100.0f ? 0.0f : rackmath::dbToGain(-g)) * makeupG;
         float y[2] = {gain * xL, gain * xR};
 
         for (int c = 0; c < 2 && drive > 0.0f; ++c)
@@ -195,25 +215,42 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
             if (model == fet)
             {
                 const float d = (std::min(g / 10.0f, 1.0f) + 0.3f) * drive;
-                y[c] += (std::tanh(2.0f * y[c]) / 2.0f - y[c]) * d;
+                y[c] += ((float)rackmath::tanh(2.0 * y[c]) / 2.0f - y[c]) * d;
             }
             else
             {
-                const double u = (std::tanh((y[c] + 0.18) * satWidth) - satOffset) / satScale;
+                const double u = (rackmath::tanh((y[c] + 0.18) * satWidth) - satOffset) / satScale;
                 const double sat = y[c] + (u - y[c]) * drive;
-                double& prev = compSaturation[(size_t)(2 * c)];
-                double& out = compSaturation[(size_t)(2 * c + 1)];
+                double& prev = saturation[(size_t)(2 * c)];
+                double& out = saturation[(size_t)(2 * c + 1)];
                 out = sat - prev + 0.9995 * out;
                 prev = sat;
                 y[c] = (float)out;
             }
         }
 
-        const float q = compMixRamp.next();
+        const float q = mixRamp.next();
         left[i] = q * y[0] + (1.0f - q) * xL;
         if (right != nullptr)
             right[i] = q * y[1] + (1.0f - q) * xR;
     }
+    peakEnv = peak;
+    msEnv = ms;
+    fastGr = fast;
+    slowGr = slow;
+    grDb = gr;
+    grTracker = tracker;
+    makeupDb = makeup;
+    makeupGain = makeupG;
+    compSaturation = saturation;
+    compMixRamp = mixRamp;
+#if defined(__SSE2__)
+    if (model == bus)
+    {
+        RackBiquad unused; // a mono chunk leaves the right filter as it was
+        sideChain.store(filters[0], right != nullptr ? filters[1] : unused);
+    }
+#endif
     gainReductionDb.store(meter, std::memory_order_relaxed);
 }
 

@@ -1,7 +1,14 @@
 #include "MixRack.h"
 
+#include "RackBiquadPair.h"
+#include "RackMath.h"
+
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace quorvane::mix
 {
@@ -9,6 +16,34 @@ namespace quorvane::mix
 namespace
 {
 constexpr float offBelow = 1e-4f;
+
+#if defined(__SSE2__)
+// Both lanes take rackmath::tanh's operations in its order, so each gives the scalar bits.
+__m128d tanhPair(__m128d x) noexcept
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d a = _mm_min_pd(_mm_set1_pd(20.0), _mm_andnot_pd(sign, x)); // a NaN stays
+    // rackmath::exp2 of 2 a log2 e, which lies in [0, 58]: no range checks needed.
+    const __m128d e2 = _mm_mul_pd(_mm_set1_pd(2.0 * rackmath::log2e), a);
+    const __m128i n = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(e2, _mm_set1_pd(64.0)), _mm_set1_pd(65536.5)));
+    const __m128d whole = _mm_cvtepi32_pd(_mm_sub_epi32(n, _mm_set1_epi32(65536)));
+    const __m128d r = _mm_mul_pd(_mm_sub_pd(e2, _mm_mul_pd(whole, _mm_set1_pd(1.0 / 64.0))),
+                                 _mm_set1_pd((double)rackmath::detail::ln2));
+    __m128d p = _mm_add_pd(_mm_set1_pd(1.0 / 6.0), _mm_mul_pd(r, _mm_set1_pd(1.0 / 24.0)));
+    p = _mm_add_pd(_mm_set1_pd(0.5), _mm_mul_pd(r, p));
+    p = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(r, p));
+    p = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(r, p));
+    const int n0 = _mm_cvtsi128_si32(n), n1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(n, 1));
+    const __m128d table =
+        _mm_set_pd(rackmath::detail::tables.exp2[n1 & 63], rackmath::detail::tables.exp2[n0 & 63]);
+    const __m128i k = _mm_sub_epi32(_mm_srai_epi32(n, 6), _mm_set1_epi32(1));
+    const __m128d scale = _mm_castsi128_pd(_mm_slli_epi64(_mm_unpacklo_epi32(k, _mm_setzero_si128()), 52));
+    const __m128d ex = _mm_mul_pd(_mm_mul_pd(p, table), scale);
+    const __m128d t =
+        _mm_sub_pd(_mm_set1_pd(1.0), _mm_div_pd(_mm_set1_pd(2.0), _mm_add_pd(ex, _mm_set1_pd(1.0))));
+    return _mm_or_pd(_mm_andnot_pd(sign, t), _mm_and_pd(sign, x));
+}
+#endif
 } // namespace
 
 void MixRack::tape(float* const* ch, int nc, int n) noexcept
@@ -28,32 +63,85 @@ void MixRack::tape(float* const* ch, int nc, int n) noexcept
         lastTapeTarget = target;
     }
 
+    // The state in locals: the output's float stores could alias the members, which would then be read
+    // again from memory every sample.
+    LinearRamp ramp = tapeRamp;
+    auto dc = tapeDc;
+    RackBiquad headBump[2] = {filters[2], filters[3]}, lowPass[2] = {filters[4], filters[5]};
+    RackBiquad highPass[2] = {filters[6], filters[7]};
     float offFor = -1.0f;
     double off = 0.0;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    if (nc == 2)
     {
-        const float d = tapeRamp.next();
+        RackBiquadPair bumpPair(headBump[0], headBump[1]), lowPair(lowPass[0], lowPass[1]);
+        RackBiquadPair highPair(highPass[0], highPass[1]);
+        __m128d dcPrev = _mm_set_pd(dc[2], dc[0]), dcOut = _mm_set_pd(dc[3], dc[1]);
+        for (; i < n; ++i)
+        {
+            const float d = ramp.next();
+            const double e = 1.3 - 1.02 * d;
+            const double bias = 0.03 * d;
+            if (d != offFor)
+            {
+                off = rackmath::tanh(bias / e) * e;
+                offFor = d;
+            }
+            const double makeUp = 1.0 + 0.32 * d, perE = 1.0 / e;
+            const float wet = std::min(4.0f * d, 1.0f);
+            const float xL = ch[0][i], xR = ch[1][i];
+            const __m128d u = highPair.run(bumpPair.run(_mm_set_pd((double)xR, (double)xL)));
+            const __m128d y = tanhPair(_mm_mul_pd(_mm_add_pd(u, _mm_set1_pd(bias)), _mm_set1_pd(perE)));
+            const __m128d v = _mm_sub_pd(_mm_mul_pd(y, _mm_set1_pd(e)), _mm_set1_pd(off));
+            dcOut = _mm_add_pd(_mm_sub_pd(v, dcPrev), _mm_mul_pd(_mm_set1_pd(0.9995), dcOut));
+            dcPrev = v;
+            double shaped[2];
+            _mm_storeu_pd(shaped, _mm_mul_pd(lowPair.run(dcOut), _mm_set1_pd(makeUp)));
+            ch[0][i] = xL + ((float)shaped[0] - xL) * wet;
+            ch[1][i] = xR + ((float)shaped[1] - xR) * wet;
+        }
+        bumpPair.store(headBump[0], headBump[1]);
+        lowPair.store(lowPass[0], lowPass[1]);
+        highPair.store(highPass[0], highPass[1]);
+        _mm_storel_pd(&dc[0], dcPrev);
+        _mm_storeh_pd(&dc[2], dcPrev);
+        _mm_storel_pd(&dc[1], dcOut);
+        _mm_storeh_pd(&dc[3], dcOut);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float d = ramp.next();
         const double e = 1.3 - 1.02 * d;
         const double bias = 0.03 * d;
         if (d != offFor) // the bias offset only moves while the amount ramps
         {
-            off = std::tanh(bias / e) * e;
+            off = rackmath::tanh(bias / e) * e;
             offFor = d;
         }
-        const double makeUp = 1.0 + 0.32 * d;
+        const double makeUp = 1.0 + 0.32 * d, perE = 1.0 / e;
         const float wet = std::min(4.0f * d, 1.0f);
         for (int c = 0; c < nc; ++c)
         {
             const float x = ch[c][i];
-            const double u = filters[(size_t)(6 + c)].run(filters[(size_t)(2 + c)].run(x));
-            const double v = std::tanh((u + bias) / e) * e - off;
-            double& prev = tapeDc[(size_t)(2 * c)];
-            double& out = tapeDc[(size_t)(2 * c + 1)];
+            const double u = highPass[c].run(headBump[c].run(x));
+            const double v = rackmath::tanh((u + bias) * perE) * e - off;
+            double& prev = dc[(size_t)(2 * c)];
+            double& out = dc[(size_t)(2 * c + 1)];
             out = v - prev + 0.9995 * out;
             prev = v;
-            const double shaped = filters[(size_t)(4 + c)].run(out);
+            const double shaped = lowPass[c].run(out);
             ch[c][i] = x + ((float)(shaped * makeUp) - x) * wet;
         }
+    }
+    tapeRamp = ramp;
+    tapeDc = dc;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        filters[2 + c] = headBump[c];
+        filters[4 + c] = lowPass[c];
+        filters[6 + c] = highPass[c];
     }
 }
 
@@ -72,28 +160,34 @@ void MixRack::drift(float* const* ch, int nc, int n) noexcept
     const float wow = (float)(0.0022 * fs);
     const float base = 1.1f * wow + flutter + 4.0f;
     const float rates[4] = {(float)(0.45 / fs), (float)(6.5 / fs), (float)(0.3 / fs), (float)(0.37 / fs)};
+    // The state in locals: the output's float stores could alias the members, which would then be read
+    // again from memory every sample.
+    LinearRamp ramp = driftRamp, gate = driftGate;
+    auto wander = noise;
+    int pos = driftPos;
+    float* const rings[2] = {driftRing[0].data(), driftRing[1].data()};
     constexpr int mask = driftRingSize - 1;
 
     for (int i = 0; i < n; ++i)
     {
-        const float m = driftRamp.next();
-        const float t = driftGate.next();
-        const float W = noise[0].advance(rates[0]);
-        const float F = noise[1].advance(rates[1]);
-        const float L = noise[2].advance(rates[2]);
-        const float S = noise[3].advance(rates[3]);
-        const float gain = std::pow(10.0f, 0.45f * m * L / 20.0f);
+        const float m = ramp.next();
+        const float t = gate.next();
+        const float W = wander[0].advance(rates[0]);
+        const float F = wander[1].advance(rates[1]);
+        const float L = wander[2].advance(rates[2]);
+        const float S = wander[3].advance(rates[3]);
+        const float gain = rackmath::dbToGain(0.45f * m * L);
         for (int c = 0; c < nc; ++c)
         {
             const float x = ch[c][i];
-            auto& ring = driftRing[c];
-            ring[(size_t)driftPos] = x;
+            float* const ring = rings[c];
+            ring[(size_t)pos] = x;
             const float spread = c == 0 ? 0.08f * S : -0.08f * S;
             const float delay = base + m * (wow * (0.92f * W + spread) + flutter * F);
-            const float r = (float)driftPos - delay;
-            const float fl = std::floor(r);
-            const int idx = (int)fl;
-            const float f = r - fl;
+            const float r = (float)pos - delay;
+            // floor(r) without a library call: r stays within a few ring lengths of 0.
+            const int idx = (int)r - ((float)(int)r > r ? 1 : 0);
+            const float f = r - (float)idx;
             const float ym1 = ring[(size_t)((idx - 1) & mask)];
             const float y0 = ring[(size_t)(idx & mask)];
             const float y1 = ring[(size_t)((idx + 1) & mask)];
@@ -103,8 +197,12 @@ void MixRack::drift(float* const* ch, int nc, int n) noexcept
                                                    f * (1.5f * (y0 - y1) + 0.5f * (y2 - ym1))));
             ch[c][i] = value * gain * t + (1.0f - t) * x;
         }
-        driftPos = (driftPos + 1) & mask;
+        pos = (pos + 1) & mask;
     }
+    driftRamp = ramp;
+    driftGate = gate;
+    noise = wander;
+    driftPos = pos;
 }
 
 } // namespace quorvane::mix

@@ -58,16 +58,18 @@ struct FingerprintCase
 
 // Outputs as they were before the rack's filters ran band by band and both channels together. The two
 // FIR cases were recorded again when the rack's transforms moved to the allocation-free FFT (its rounding
-// differs from FFTW's, some 124 dB below the output).
+// differs from FFTW's, some 124 dB below the output). The four compressor cases were recorded again when
+// the compressor, tape and drift moved to inline forms of exp, log, pow and tanh (RackMath.h); through
+// the whole processor their renders moved by 134 dB below the output at most.
 const FingerprintCase cases[] = {
     {"ZeroLatencyClean", eqClean, zeroLatency, 1, 0, 0.0f, 0.0f, 0xeac63c29ecb50bedull},
     {"ZeroLatencyConsole", eqConsole, zeroLatency, 1, 0, 0.0f, 0.0f, 0x757b8b2571db557eull},
     {"Natural", eqClean, naturalPhase, 1, 0, 0.0f, 0.0f, 0xc9ed36a767e56823ull},
     {"LinearMedium", eqTube, linearPhase, 1, 0, 0.0f, 0.0f, 0x5e646cace092105bull},
-    {"FetTapeDrift", eqOff, zeroLatency, 1, 1, 60.0f, 45.0f, 0xb175516b0c3e4d2full},
-    {"OptoTapeDrift", eqOff, zeroLatency, 1, 2, 30.0f, 80.0f, 0x5260681996129c9aull},
-    {"BusTapeDrift", eqOff, zeroLatency, 1, 3, 90.0f, 20.0f, 0x00ae99e83235cedeull},
-    {"VariMuTapeDrift", eqOff, zeroLatency, 1, 4, 50.0f, 50.0f, 0x046fb136e0bf3e74ull},
+    {"FetTapeDrift", eqOff, zeroLatency, 1, 1, 60.0f, 45.0f, 0x63a1c48e9988c896ull},
+    {"OptoTapeDrift", eqOff, zeroLatency, 1, 2, 30.0f, 80.0f, 0x5a05c85051362a79ull},
+    {"BusTapeDrift", eqOff, zeroLatency, 1, 3, 90.0f, 20.0f, 0xe57c230076b6a086ull},
+    {"VariMuTapeDrift", eqOff, zeroLatency, 1, 4, 50.0f, 50.0f, 0xfe1f2e6b917fe307ull},
 };
 
 class RackFingerprint : public ::testing::TestWithParam<FingerprintCase>

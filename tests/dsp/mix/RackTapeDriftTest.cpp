@@ -1,8 +1,11 @@
 #include "EqRig.h"
 #include "RackRig.h"
 
+#include "mix/dsp/RackTables.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -61,6 +64,37 @@ TEST(RackTape, SmallSignalResponseIsItsFiltersTimesMakeUpAndBiasSlope)
                                      test::toneAmplitude(in, 0, hz, rate, start, len)),
                         expected, 0.1)
                 << rate << " " << hz;
+        }
+    }
+}
+
+// Stereo runs the tape (and the BUS side chain) with both channels side by side, mono runs them alone:
+// two equal channels must give the one channel's bits, every model, while the tape amount ramps.
+TEST(RackTape, TwoEqualChannelsGiveTheOneChannelsBitsInEveryCompressorModel)
+{
+    for (int model = 0; model < numCompModels; ++model)
+    {
+        RackSettings s = only(30, 0);
+        s.compType = model;
+        s.compAmount = 70.0f;
+        RackRig stereoRig(48000, 256, s), monoRig(48000, 256, s);
+        juce::AudioBuffer<float> stereo(2, 4096), mono(1, 4096);
+        test::fillNoise(mono, 0.3f, 5);
+        for (int i = 0; i < mono.getNumSamples(); ++i)
+            mono.addSample(0, i, 0.8f * (float)std::sin(2.0 * pi * 90.0 * i / 48000.0));
+        stereo.copyFrom(0, 0, mono, 0, 0, mono.getNumSamples());
+        stereo.copyFrom(1, 0, mono, 0, 0, mono.getNumSamples());
+        for (RackRig* rig : {&stereoRig, &monoRig})
+        {
+            auto& buffer = rig == &stereoRig ? stereo : mono;
+            rig->render(buffer, 0, 1024);
+            rig->settings.tape = 90.0f; // the amount ramps through the next chunks
+            rig->render(buffer, 1024, 3072);
+        }
+        for (int i = 0; i < mono.getNumSamples(); ++i)
+        {
+            ASSERT_EQ(stereo.getSample(0, i), mono.getSample(0, i)) << model << " " << i;
+            ASSERT_EQ(stereo.getSample(1, i), mono.getSample(0, i)) << model << " " << i;
         }
     }
 }
