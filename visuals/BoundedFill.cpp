@@ -54,6 +54,20 @@ void fillPathInItsBounds(juce::Graphics& g, const juce::Path& path)
 
 void strokePathInItsBounds(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
 {
+    // A stroke reaches at most half its width past the path, or a few widths at a mitred corner: one that
+    // cannot reach the clip needs no outline.
+    auto* software =
+        plainCalls ? nullptr : dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
+    if (software != nullptr)
+    {
+        const auto& state = SoftwareState::of(*software);
+        if (state.clip == nullptr)
+            return;
+        const auto t = state.transform.getTransformWith({});
+        const float reach = 4.0f * type.getStrokeThickness() * std::sqrt(std::abs(t.getDeterminant())) + 2.0f;
+        if (!path.getBoundsTransformed(t).expanded(reach).intersects(state.clip->getClipBounds().toFloat()))
+            return;
+    }
     juce::Path outline;
     type.createStrokedPath(outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
     fillPathInItsBounds(g, outline);

@@ -77,6 +77,16 @@ void drawShapes(juce::Graphics& g, juce::Point<float> offset, Clip clip, Fill fi
     box.addRoundedRectangle(20.5f, 20.2f, 60.0f, 50.0f, 12.0f);
     strokePathInItsBounds(g, box, juce::PathStrokeType(9.0f));
     drawLineInItsBounds(g, {-20.0f, 70.3f, 140.0f, 95.6f}, 2.2f);
+    // Wholly outside the rectangles, and a wide stroke whose line lies outside them but whose width reaches
+    // in.
+    juce::Path corner;
+    corner.startNewSubPath(112.0f, 92.0f);
+    corner.quadraticTo(115.0f, 94.0f, 118.0f, 93.0f);
+    strokePathInItsBounds(g, corner, juce::PathStrokeType(1.0f));
+    juce::Path below;
+    below.startNewSubPath(10.0f, 58.4f);
+    below.lineTo(30.0f, 58.9f);
+    strokePathInItsBounds(g, below, juce::PathStrokeType(9.0f));
     juce::Path triangle;
     triangle.addTriangle(70.0f, -10.0f, 130.0f, 50.0f, 40.0f, 60.0f);
     fillPathInItsBounds(g, triangle);
