@@ -1,5 +1,6 @@
 #include "CubeView.h"
 
+#include "visuals/BoundedFill.h"
 #include "visuals/SketchRandom.h"
 #include "visuals/ThemeDrawing.h"
 
@@ -29,9 +30,9 @@ void drawShadowAndGround(juce::Graphics& g, float w, float h, float s)
     const auto centre = ellipse.getCentre();
     g.setGradientFill(juce::ColourGradient(sketchInkColour.withAlpha((juce::uint8)0x4c), centre.x, centre.y,
                                            ink(0.0f), ellipse.getX() + 5.4f * s, centre.y, true));
-    g.fillEllipse(ellipse);
     juce::Path shadow;
     shadow.addEllipse(ellipse);
+    fillPathInItsBounds(g, shadow);
     drawPencilTexture(g, shadow, 0.55f, 0.0f);
 
     SketchRandom random(0xC6EF3628u);
@@ -71,10 +72,10 @@ void sketchFace(juce::Graphics& g, const StickerFace& face, const CubePicturePar
 
     // 1. The cell body, dark and hatched.
     g.setColour(sketchPaperColour);
-    g.fillPath(face.cellPath);
+    fillPathInItsBounds(g, face.cellPath);
     g.setGradientFill(
         juce::ColourGradient(ink(0.72f + 0.2f * shade), cell[0], ink(0.55f + 0.3f * shade), cell[2], false));
-    g.fillPath(face.cellPath);
+    fillPathInItsBounds(g, face.cellPath);
     pencil(face.cellPath, 0.7f, -20.0f);
     drawSketchPolygon(g, cell.data(), 7 + (int)std::floor(4.0f * shade), face.stickerIndex % 2, 1.1f, 0.35f,
                       seedBase + 1);
@@ -103,9 +104,9 @@ void sketchFace(juce::Graphics& g, const StickerFace& face, const CubePicturePar
 
     // 5-11. Paper, tone, grain, hatching and rim, clipped to the sticker.
     g.setColour(sketchPaperColour);
-    g.fillPath(sketch);
+    fillPathInItsBounds(g, sketch);
     g.saveState();
-    g.reduceClipRegion(sketch);
+    reduceClipToPathInItsBounds(g, sketch);
     const int colour = std::clamp(face.colour, 0, 5);
     const float tone = std::clamp(toneTable[(size_t)colour] * 1.25f + 0.5f * shade * shade, 0.0f, 1.0f);
     const size_t k0 = (size_t)((int)std::floor(4.0f * random.unit()) & 3);
@@ -114,7 +115,7 @@ void sketchFace(juce::Graphics& g, const StickerFace& face, const CubePicturePar
     g.setGradientFill(juce::ColourGradient(ink(std::min((0.18f + 0.7f * tone) * pressure, 0.9f)), c[k0],
                                            ink(std::min(0.15f * tone * pressure, 0.6f)), c[(k0 + 2) % 4],
                                            false));
-    g.fillPath(sketch);
+    fillPathInItsBounds(g, sketch);
 
     const float ra = random.unit();
     pencil(sketch, (tone + 0.12f) * pressure,
@@ -151,7 +152,7 @@ void sketchFace(juce::Graphics& g, const StickerFace& face, const CubePicturePar
     }
 
     g.setColour(ink(0.12f + 0.14f * tone));
-    g.strokePath(sketch, juce::PathStrokeType((0.18f + 0.08f * random.unit()) * L));
+    strokePathInItsBounds(g, sketch, juce::PathStrokeType((0.18f + 0.08f * random.unit()) * L));
     g.restoreState();
 
     // 12. A glint on well-lit light stickers, not clipped.
@@ -170,7 +171,7 @@ void sketchFace(juce::Graphics& g, const StickerFace& face, const CubePicturePar
         glint.addEllipse(centre.x - rx, centre.y - ry, 2.0f * rx, 2.0f * ry);
         glint.applyTransform(juce::AffineTransform::rotation(turn, centre.x, centre.y));
         g.setColour(juce::Colours::white.withAlpha(alpha));
-        g.fillPath(glint);
+        fillPathInItsBounds(g, glint);
     }
 
     // 13-15. Outline, dark edge and the heavy unmoved cell edges.

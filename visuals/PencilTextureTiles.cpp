@@ -1,5 +1,6 @@
 #include "PencilTextureTiles.h"
 
+#include "BoundedFill.h"
 #include "ThemeDrawing.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ void PencilTextureTiles::fill(juce::Graphics& g, const juce::AffineTransform& to
         juce::FillType(scratch, juce::AffineTransform::translation((float)reach.getX(), (float)reach.getY())
                                     .followedBy(toDevice.inverted())));
     g.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
-    g.fillPath(area);
+    fillPathInItsBounds(g, area);
 }
 
 } // namespace quorvane

@@ -1,3 +1,4 @@
+#include "BoundedFill.h"
 #include "SketchRandom.h"
 #include "ThemeDrawing.h"
 
@@ -104,7 +105,7 @@ void drawSketchLine(juce::Graphics& g, juce::Point<float> from, juce::Point<floa
         path.startNewSubPath(start);
         path.quadraticTo(control, end);
         g.setColour(ink(pass == 0 ? alpha : 0.55f * alpha));
-        g.strokePath(path, softStroke(pass == 0 ? thickness : 0.7f * thickness));
+        strokePathInItsBounds(g, path, softStroke(pass == 0 ? thickness : 0.7f * thickness));
     }
 }
 
@@ -137,7 +138,7 @@ void drawSketchArc(juce::Graphics& g, float centreX, float centreY, float radius
         path.addCentredArc(centreX + dx, centreY + dy, radius + a, radius - a, 0.0f, startRadians + 0.04f * c,
                            endRadians + 0.06f * b, true);
         g.setColour(ink(pass == 0 ? alpha : 0.5f * alpha));
-        g.strokePath(path, softStroke(pass == 0 ? thickness : 0.7f * thickness));
+        strokePathInItsBounds(g, path, softStroke(pass == 0 ? thickness : 0.7f * thickness));
     }
 }
 
@@ -158,7 +159,7 @@ void drawSketchEllipse(juce::Graphics& g, juce::Rectangle<float> area, float thi
         path.addCentredArc(cx + dx, cy + dy, area.getWidth() / 2.0f + ax, area.getHeight() / 2.0f + ay,
                            rotation, a0, a0 + 6.28f + 0.35f, true);
         g.setColour(ink(pass == 0 ? alpha : 0.5f * alpha));
-        g.strokePath(path, softStroke(pass == 0 ? thickness : 0.7f * thickness));
+        strokePathInItsBounds(g, path, softStroke(pass == 0 ? thickness : 0.7f * thickness));
     }
 }
 
@@ -181,7 +182,7 @@ void drawHatchFill(juce::Graphics& g, juce::Rectangle<float> area, float spacing
         const float o = t + 0.2f * spacing * random.signedUnit();
         g.setColour(ink((0.7f + 0.3f * random.unit()) * alpha));
         const juce::Point<float> p{centre.x - o * s, centre.y + o * c};
-        g.drawLine({p.x - half * c, p.y - half * s, p.x + half * c, p.y + half * s}, thickness);
+        drawLineInItsBounds(g, {p.x - half * c, p.y - half * s, p.x + half * c, p.y + half * s}, thickness);
     }
 }
 
@@ -196,7 +197,7 @@ void drawSketchPolygon(juce::Graphics& g, const juce::Point<float> corners[4], i
         outline.lineTo(corners[i]);
     outline.closeSubPath();
     juce::Graphics::ScopedSaveState saved(g);
-    g.reduceClipRegion(outline);
+    reduceClipToPathInItsBounds(g, outline);
 
     const bool alongFirst = direction == 0;
     const auto a0 = corners[0], a1 = alongFirst ? corners[3] : corners[1];
@@ -214,7 +215,7 @@ void drawSketchPolygon(juce::Graphics& g, const juce::Point<float> corners[4], i
         line.startNewSubPath(a - slantVector * slant);
         line.lineTo(b + slantVector * slant);
         g.setColour(ink((0.75f + 0.25f * random.unit()) * alpha));
-        g.strokePath(line, hard);
+        strokePathInItsBounds(g, line, hard);
     }
 }
 
@@ -238,7 +239,7 @@ void drawPencilTexture(juce::Graphics& g, const juce::Path& area, float opacity,
     g.setFillType(juce::FillType(pencilHatchTexture(),
                                  juce::AffineTransform::rotation(angleDegrees * degreesToRadians)));
     g.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
-    g.fillPath(area);
+    fillPathInItsBounds(g, area);
 }
 
 juce::Image makePaperTexture()
