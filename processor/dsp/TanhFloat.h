@@ -16,6 +16,10 @@ namespace quorvane
 // t = expm1(-2|x|) below 1, every step rounded to float in the same order). Checked against std::tanh
 // over all 2^32 floats, with and without flushed denormals. It is inline and runs four lanes at once, so
 // a stage saturating a block or a stereo pair pays about one call instead of one per sample.
+// The reduction and polynomial steps are those of Sun's fdlibm expm1f/tanhf, on which the library's are
+// built: "Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved. Developed at SunPro, a Sun
+// Microsystems, Inc. business. Permission to use, copy, modify, and distribute this software is freely
+// granted, provided that this notice is preserved."
 namespace tanhfloat
 {
 
