@@ -1,4 +1,5 @@
 #include "FittedText.h"
+#include "KeptDrawing.h"
 #include "ThemeDrawing.h"
 #include "ThemeFonts.h"
 #include "ThemeLookAndFeels.h"
@@ -33,13 +34,35 @@ void drawGlowText(juce::Graphics& g, const juce::String& text, juce::Rectangle<f
 {
     // A text too wide for its box is drawn narrower or smaller instead of being cut.
     const auto font = g.getCurrentFont();
-    g.setFont(fittedFont(font, text, area.getWidth()));
-    g.setColour(accent(haloAlpha));
-    for (const auto offset : {juce::Point<float>(-1.2f, 0.0f), juce::Point<float>(1.2f, 0.0f),
-                              juce::Point<float>(0.0f, -1.2f), juce::Point<float>(0.0f, 1.2f)})
-        g.drawText(text, area + offset, justification, true);
+    const auto fitted = fittedFont(font, text, area.getWidth());
+    const auto halo = accent(haloAlpha);
+    static constexpr juce::Point<float> offsets[] = {
+        {-1.2f, 0.0f}, {1.2f, 0.0f}, {0.0f, -1.2f}, {0.0f, 1.2f}};
+    KeptDrawing::Key key;
+    key.add(text).add(fitted).add(area).add(justification.getFlags()).add(textColour).add(halo);
+    KeptDrawing::draw(
+        g, key,
+        [&]
+        {
+            // Where drawText puts the glyphs (their outlines and boxes), with the halo's offsets round it.
+            juce::GlyphArrangement glyphs;
+            glyphs.addCurtailedLineOfText(fitted, text, 0.0f, 0.0f, area.getWidth(), true);
+            glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                                 area.getHeight(), justification);
+            juce::Path outlines;
+            glyphs.createPath(outlines);
+            return outlines.getBounds().getUnion(glyphs.getBoundingBox(0, -1, true)).expanded(1.2f);
+        },
+        [&](juce::Graphics& target)
+        {
+            target.setFont(fitted);
+            target.setColour(halo);
+            for (const auto offset : offsets)
+                target.drawText(text, area + offset, justification, true);
+            target.setColour(textColour);
+            target.drawText(text, area, justification, true);
+        });
     g.setColour(textColour);
-    g.drawText(text, area, justification, true);
     g.setFont(font);
 }
 

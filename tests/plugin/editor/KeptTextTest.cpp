@@ -1,0 +1,56 @@
+#include "EditorFixture.h"
+#include "visuals/KeptDrawing.h"
+
+namespace quorvane
+{
+namespace
+{
+
+using test::EditorTest;
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly),
+        db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t)a.getWidth() * 4) != 0)
+            return false;
+    return true;
+}
+
+// The whole editor painted again puts its glowing texts back from the last paint, and has the pixels of the
+// editor drawn with every text afresh: at the scales a window takes, and after a button's text and state
+// change.
+TEST_F(EditorTest, KeptTextsLeaveTheWholeEditorAsDrawingItAfresh)
+{
+    auto& editor = open();
+    editor.themeMenuResult(themeVector + 1);
+    const auto whole = [&](float scale, bool kept)
+    {
+        KeptDrawing::allowForTesting(kept);
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(editor.getWidth() * scale),
+                          juce::roundToInt(editor.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        editor.paintEntireComponent(g, false);
+        KeptDrawing::allowForTesting(true);
+        return image;
+    };
+    for (const float scale : {2.0f, 1.05f})
+    {
+        whole(scale, true);
+        const int before = KeptDrawing::putBackCount();
+        const auto kept = whole(scale, true);
+        EXPECT_GT(KeptDrawing::putBackCount(), before + 10) << scale;
+        EXPECT_TRUE(samePixels(kept, whole(scale, false))) << scale;
+
+        editor.mixButton.setButtonText("MIX RACK");
+        editor.mixButton.setToggleState(!editor.mixButton.getToggleState(), juce::dontSendNotification);
+        const auto changed = whole(scale, true);
+        EXPECT_TRUE(samePixels(changed, whole(scale, false))) << scale;
+        EXPECT_FALSE(samePixels(changed, kept)) << scale;
+    }
+}
+
+} // namespace
+} // namespace quorvane
