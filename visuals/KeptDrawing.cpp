@@ -211,6 +211,19 @@ void KeptDrawing::draw(juce::Graphics& g, const Key& key,
     s.add(std::move(full), std::move(kept));
 }
 
+juce::Rectangle<float> KeptDrawing::textBounds(const juce::Font& font, const juce::String& text,
+                                               juce::Rectangle<float> area, juce::Justification justification,
+                                               bool useEllipses)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText(font, text, 0.0f, 0.0f, area.getWidth(), useEllipses);
+    glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                         area.getHeight(), justification);
+    juce::Path outlines;
+    glyphs.createPath(outlines);
+    return outlines.getBounds().getUnion(glyphs.getBoundingBox(0, -1, true));
+}
+
 void KeptDrawing::allowForTesting(bool allowed)
 {
     store().allowed = allowed;

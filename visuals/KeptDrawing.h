@@ -40,6 +40,11 @@ public:
     static void draw(juce::Graphics& g, const Key& key, const std::function<juce::Rectangle<float>()>& reach,
                      const std::function<void(juce::Graphics&)>& paint);
 
+    // Where Graphics::drawText puts the glyphs of a text (their outlines and boxes), for a drawing's reach.
+    static juce::Rectangle<float> textBounds(const juce::Font& font, const juce::String& text,
+                                             juce::Rectangle<float> area, juce::Justification justification,
+                                             bool useEllipses);
+
     // Tests only: with false, every drawing is drawn afresh and nothing more is kept.
     static void allowForTesting(bool allowed);
     // Tests only: how many drawings were put back rather than drawn.

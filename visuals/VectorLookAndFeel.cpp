@@ -42,17 +42,7 @@ void drawGlowText(juce::Graphics& g, const juce::String& text, juce::Rectangle<f
     key.add(text).add(fitted).add(area).add(justification.getFlags()).add(textColour).add(halo);
     KeptDrawing::draw(
         g, key,
-        [&]
-        {
-            // Where drawText puts the glyphs (their outlines and boxes), with the halo's offsets round it.
-            juce::GlyphArrangement glyphs;
-            glyphs.addCurtailedLineOfText(fitted, text, 0.0f, 0.0f, area.getWidth(), true);
-            glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
-                                 area.getHeight(), justification);
-            juce::Path outlines;
-            glyphs.createPath(outlines);
-            return outlines.getBounds().getUnion(glyphs.getBoundingBox(0, -1, true)).expanded(1.2f);
-        },
+        [&] { return KeptDrawing::textBounds(fitted, text, area, justification, true).expanded(1.2f); },
         [&](juce::Graphics& target)
         {
             target.setFont(fitted);
