@@ -25,7 +25,8 @@ struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
 
 struct Kept
 {
-    juce::Rectangle<int> area; // in the target's pixels
+    // In the target's pixels: all the drawing can reach, and the part of that the clip left.
+    juce::Rectangle<int> reach, area;
     std::vector<uint32_t> before, after;
     uint64_t used = 0;
 };
@@ -162,17 +163,24 @@ void KeptDrawing::draw(juce::Graphics& g, const Key& key,
         append(full, &v, sizeof v);
     full.push_back(state.transform.isOnlyTranslated ? 't' : 'm');
 
-    // Clipping an edge table at a rectangle's side changes the level of a pixel the side cuts through, so a
-    // result is kept, and put back, only where one rectangle of the clip holds all of it.
-    const auto inOneRectangle = [&](juce::Rectangle<int> area)
+    // Clipping an edge table at a rectangle's side changes the level of a pixel the side cuts through, so the
+    // clip's sides decide pixels too. A result is kept, and put back, only where a single rectangle of the
+    // clip meets the drawing's reach, and that rectangle cuts the reach as it did then.
+    const auto clippedBy = [&](juce::Rectangle<int> reachArea)
     {
+        juce::Rectangle<int> area;
+        int meeting = 0;
         for (const auto& clip : rectangles->clip)
-            if (clip.contains(area))
-                return true;
-        return false;
+            if (clip.intersects(reachArea))
+            {
+                area = clip.getIntersection(reachArea);
+                ++meeting;
+            }
+        return meeting == 1 ? area : juce::Rectangle<int>();
     };
 
-    if (auto found = s.kept.find(full); found != s.kept.end() && inOneRectangle(found->second.area))
+    if (auto found = s.kept.find(full);
+        found != s.kept.end() && clippedBy(found->second.reach) == found->second.area)
     {
         auto& kept = found->second;
         const auto& area = kept.area;
@@ -193,16 +201,18 @@ void KeptDrawing::draw(juce::Graphics& g, const Key& key,
         }
     }
 
-    // The area holds every pixel the drawing can reach.
-    const auto area =
+    // Every pixel the drawing can reach, on the target.
+    const auto reachArea =
         reach().transformedBy(transform).expanded(1.0f).getSmallestIntegerContainer().getIntersection(
             state.image.getBounds());
-    if (area.isEmpty() || area.getWidth() * area.getHeight() > largestArea || !inOneRectangle(area))
+    const auto area = clippedBy(reachArea);
+    if (area.isEmpty() || area.getWidth() * area.getHeight() > largestArea)
     {
         paint(g);
         return;
     }
     Kept kept;
+    kept.reach = reachArea;
     kept.area = area;
     copyOut(data, area, kept.before);
     paint(g);

@@ -9,13 +9,13 @@ namespace quorvane
 {
 
 // What a small drawing left on the device, kept with the pixels it went over. JUCE's renderer puts each pixel
-// down from that pixel's old value alone, given the same drawing, device transform and target format; so
-// where a drawing named by the same key meets the same pixels again, its old result is those pixels' new
-// value, and is copied back instead of drawn. Nothing else decides: a changed key, transform or pixel beneath
-// (inside the clip) draws afresh. Text with a halo costs a layout lookup and five copies of every glyph's
-// edge table per paint, a copy of its rows a memcmp and a memcpy. Software renderer, ARGB target and a clip
-// of rectangles only; anything else draws as usual, and so does any thread but the message thread. Memory is
-// capped; the longest unused results go first.
+// down from that pixel's old value alone, given the same drawing, device transform, clip and target format;
+// so where a drawing named by the same key meets the same pixels again, its old result is those pixels' new
+// value, and is copied back instead of drawn. A changed key, transform or pixel beneath draws afresh, and so
+// does a clip whose sides cut the drawing elsewhere than they did. Text with a halo costs a layout lookup and
+// five copies of every glyph's edge table per paint, a copy of its rows a memcmp and a memcpy. Software
+// renderer, ARGB target and a clip of rectangles only; anything else draws as usual, and so does any thread
+// but the message thread. Memory is capped; the longest unused results go first.
 class KeptDrawing
 {
 public:

@@ -26,7 +26,8 @@ enum class Clip
 {
     none,
     around, // two rectangles, one holding the whole text
-    through // a rectangle's side cuts through the text
+    cut,    // one rectangle, its side cutting through the text (as a component's bounds may)
+    through // two rectangles, both meeting the text
 };
 
 struct Scene
@@ -49,7 +50,10 @@ juce::Image paint(const Scene& scene)
     g.fillAll();
     g.setColour(juce::Colour(scene.beneath));
     g.fillRect(40, 30, 200, 12);
-    if (scene.clip != Clip::none)
+    const int middle = scene.origin.x + juce::roundToInt(59.0f * scene.scale);
+    if (scene.clip == Clip::cut)
+        g.reduceClipRegion(0, 0, middle, 120);
+    else if (scene.clip != Clip::none)
     {
         juce::RectangleList<int> clip({0, 0, 300, 80});
         clip.add({150, 90, 100, 20});
@@ -74,16 +78,17 @@ juce::Image paintAfresh(const Scene& scene)
     return image;
 }
 
-// A glowing text drawn again over the same pixels is put back, and has the pixels of the text drawn afresh,
-// at pixel scales with a device origin between pixels and with a clip of rectangles round it. Where the clip
-// cuts through it (JUCE's pixels there depend on the cut), and for any change to the pixels beneath it, its
-// colour (the theme), its text, the scale or the origin, it is drawn afresh, with the pixels of that drawing.
+// A glowing text drawn again over the same pixels is put back, and has the pixels of the text drawn afresh:
+// at pixel scales with a device origin between pixels, with a clip of rectangles round it and with one
+// rectangle cutting it. Where two rectangles of the clip meet it, and for any change to the pixels beneath
+// it, its colour (the theme), its text, the scale or the origin, it is drawn afresh, with the pixels of that
+// drawing.
 TEST(KeptDrawing, PutsBackThePixelsOfTheDrawingAfreshAndDrawsAgainForAnyChange)
 {
     applyThemePalette(themeVector);
     juce::uint32 beneath = 0xff203040;
     for (const float scale : {1.0f, 1.6f, 2.0f, 1.05f})
-        for (const auto clip : {Clip::none, Clip::around, Clip::through})
+        for (const auto clip : {Clip::none, Clip::around, Clip::cut, Clip::through})
         {
             // A background of its own for each case, so nothing kept by another case is found.
             const Scene scene{scale, {7, 3}, clip, ++beneath};
@@ -92,6 +97,7 @@ TEST(KeptDrawing, PutsBackThePixelsOfTheDrawingAfreshAndDrawsAgainForAnyChange)
             auto whole = scene;
             whole.clip = Clip::none;
             paint(whole);
+            paint(scene); // kept where the clip cuts it as it will the next time
             const int before = KeptDrawing::putBackCount();
             const auto kept = paint(scene);
             EXPECT_EQ(KeptDrawing::putBackCount(), before + (clip == Clip::through ? 0 : 1)) << label;
