@@ -32,7 +32,7 @@ struct Kept
 };
 
 constexpr size_t budgetBytes = 16u << 20;
-constexpr int largestArea = 1 << 18; // pixels; a bigger drawing is not worth a copy of the pixels it covers
+constexpr int largestArea = 1 << 19; // pixels; a bigger drawing is not worth a copy of the pixels it covers
 
 struct Store
 {
