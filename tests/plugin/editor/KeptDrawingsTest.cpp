@@ -18,9 +18,10 @@ bool samePixels(const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-// The whole editor painted again puts its controls' texts, faces and boxes and the meters back from the last
-// paint, and has the pixels of the editor drawn with each of them afresh: in VECTOR and RETRO, at the scales
-// a window takes, and after a button's text and state and a meter's switch and strength change.
+// The whole editor painted again puts its controls' texts, faces and boxes, the meters and the sequencer
+// cells back from the last paint, and has the pixels of the editor drawn with each of them afresh: in VECTOR
+// and RETRO, at the scales a window takes, and after a button's text and state, a meter's switch and strength
+// and a step change.
 TEST_F(EditorTest, KeptDrawingsLeaveTheWholeEditorAsDrawingItAfresh)
 {
     auto& editor = open();
@@ -51,6 +52,7 @@ TEST_F(EditorTest, KeptDrawingsLeaveTheWholeEditorAsDrawingItAfresh)
             auto& slot = editor.litMeters.cubeFxConfig.slots[2];
             slot.on = !slot.on;
             slot.amount = (slot.amount + 17) % 100;
+            editor.processor.setStepOnMessageThread(3, editor.processor.getStep(3) < 0 ? 4 : -1);
             const auto changed = whole(scale, true);
             EXPECT_TRUE(samePixels(changed, whole(scale, false))) << theme << ", " << scale;
             EXPECT_FALSE(samePixels(changed, kept)) << theme << ", " << scale;
