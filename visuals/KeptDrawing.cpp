@@ -29,6 +29,7 @@ struct Kept
     juce::Rectangle<int> reach, area;
     std::vector<uint32_t> before, after;
     uint64_t used = 0;
+    int misses = 0; // changes of the pixels beneath in a row
 };
 
 constexpr size_t budgetBytes = 16u << 20;
@@ -179,6 +180,7 @@ void KeptDrawing::draw(juce::Graphics& g, const Key& key,
         return meeting == 1 ? area : juce::Rectangle<int>();
     };
 
+    int misses = 0;
     if (auto found = s.kept.find(full);
         found != s.kept.end() && clippedBy(found->second.reach) == found->second.area)
     {
@@ -196,7 +198,16 @@ void KeptDrawing::draw(juce::Graphics& g, const Key& key,
                             kept.after.data() + (size_t)y * (size_t)area.getWidth(),
                             (size_t)area.getWidth() * 4);
             kept.used = ++s.clock;
+            kept.misses = 0;
             ++s.putBack;
+            return;
+        }
+        // Over pixels that change from paint to paint, keeping costs two copies for nothing: after the
+        // fourth change in a row, the result is kept again only on every sixteenth.
+        misses = ++kept.misses;
+        if (misses >= 4 && misses % 16 != 0)
+        {
+            paint(g);
             return;
         }
     }
@@ -218,6 +229,7 @@ void KeptDrawing::draw(juce::Graphics& g, const Key& key,
     paint(g);
     copyOut(data, area, kept.after);
     kept.used = ++s.clock;
+    kept.misses = misses;
     s.add(std::move(full), std::move(kept));
 }
 
