@@ -33,6 +33,7 @@ struct Kept
 };
 
 constexpr size_t budgetBytes = 16u << 20;
+constexpr size_t mostEntries = 1024; // bounds the search for the longest unused
 constexpr int largestArea = 1 << 19; // pixels; a bigger drawing is not worth a copy of the pixels it covers
 
 struct Store
@@ -51,7 +52,7 @@ struct Store
             bytes -= (found->second.before.size() + found->second.after.size()) * 4;
             kept.erase(found);
         }
-        while (!kept.empty() && bytes + size > budgetBytes)
+        while (!kept.empty() && (bytes + size > budgetBytes || kept.size() >= mostEntries))
         {
             auto oldest = kept.begin();
             for (auto i = kept.begin(); i != kept.end(); ++i)
