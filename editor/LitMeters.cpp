@@ -1,6 +1,7 @@
 #include "LitMeters.h"
 
 #include "visuals/FittedText.h"
+#include "visuals/KeptDrawing.h"
 #include "visuals/ThemeDrawing.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
@@ -94,7 +95,27 @@ void LitMeters::setBar(const juce::MouseEvent& e)
 
 void LitMeters::paint(juce::Graphics& g)
 {
+    // Each paint of the editor paints the panel again over the same canvas: what it shows (the switches and
+    // strengths, the look, the size) names the pixels it left, and they are put back while that holds.
     const auto l = layout();
+    const FxSlot* slots = moreFx ? moreFxConfig.slots : cubeFxConfig.slots;
+    KeptDrawing::Key key;
+    key.add(getWidth()).add(getHeight()).add((int)moreFx).add(moreFxConfig.lead).add(currentThemeIndex);
+    for (const auto colour : themePalette.theme)
+        key.add(colour);
+    for (const auto colour : themePalette.ui)
+        key.add(colour);
+    for (const bool stage : modeLayerConfig.stages)
+        key.add((int)stage);
+    for (int i = 0; i < l.bars; ++i)
+        key.add((int)slots[i].on).add((int)slots[i].amount);
+    KeptDrawing::draw(
+        g, key, [this] { return getLocalBounds().toFloat(); },
+        [this, &l, slots](juce::Graphics& target) { paintPanel(target, l, slots); });
+}
+
+void LitMeters::paintPanel(juce::Graphics& g, const Layout& l, const FxSlot* slots)
+{
     const float w = (float)getWidth();
     g.setColour(uiColour(4));
     g.setFont(themeFont(12.0f, juce::Font::bold));
@@ -117,7 +138,6 @@ void LitMeters::paint(juce::Graphics& g)
     else
         paintChips(g, l);
 
-    const FxSlot* slots = moreFx ? moreFxConfig.slots : cubeFxConfig.slots;
     for (int i = 0; i < l.bars; ++i)
         paintBar(g, l, i, slots[i]);
 }

@@ -38,6 +38,7 @@ public:
     int seenThemeChangeCount = 0;
 
 private:
+    void paintPanel(juce::Graphics& g, const Layout& l, const FxSlot* slots);
     void paintChips(juce::Graphics& g, const Layout& l);
     void paintBar(juce::Graphics& g, const Layout& l, int i, const FxSlot& slot);
     void paintLabel(juce::Graphics& g, const Layout& l, int i, const FxSlot& slot, juce::Colour c);

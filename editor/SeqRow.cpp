@@ -2,6 +2,7 @@
 
 #include "processor/cube/MoveCodes.h"
 #include "processor/cube/MoveNames.h"
+#include "visuals/KeptDrawing.h"
 #include "visuals/ThemeDrawing.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
@@ -69,13 +70,38 @@ void SeqRow::paint(juce::Graphics& g)
     const float cellW = (float)getWidth() / 16.0f;
     const int current = processor->getCurrentStep();
     g.setFont(themeFont(18.0f, juce::Font::bold));
+    const auto font = g.getCurrentFont();
     for (int i = 0; i < 16; ++i)
     {
         const int code = processor->getStep(i);
         const juce::Rectangle<float> cell((float)i * cellW + 3.0f, 3.0f, juce::jmax(cellW - 6.0f, 0.0f),
                                           juce::jmax((float)getHeight() - 6.0f, 0.0f));
-        paintCell(g, i, code, i == current, cell);
-        g.drawText(moveName(code), cell, juce::Justification::centred, true);
+        const auto paintWhole = [&, i, code, cell](juce::Graphics& target)
+        {
+            paintCell(target, i, code, i == current, cell);
+            target.drawText(moveName(code), cell, juce::Justification::centred, true);
+        };
+        // SKETCH's strokes wander by amounts of their own: its cells are always drawn.
+        if (currentThemeIndex == themeSketch)
+        {
+            paintWhole(g);
+            continue;
+        }
+        // A moving step changes two cells; the others are put back from the last paint of the row.
+        KeptDrawing::Key key;
+        key.add(currentThemeIndex).add(i).add(code).add((int)(i == current)).add(cell).add(font);
+        for (const auto colour : themePalette.theme)
+            key.add(colour);
+        for (const auto colour : themePalette.ui)
+            key.add(colour);
+        KeptDrawing::draw(
+            g, key,
+            [&]
+            {
+                return cell.expanded(4.0f).getUnion(
+                    KeptDrawing::textBounds(font, moveName(code), cell, juce::Justification::centred, true));
+            },
+            paintWhole);
     }
 }
 

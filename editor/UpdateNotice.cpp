@@ -4,6 +4,7 @@
 #include "services/ProductInfo.h"
 #include "services/SettingsStore.h"
 #include "services/UsageStatistics.h"
+#include "visuals/KeptShape.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemePalette.h"
 
@@ -186,7 +187,9 @@ void UpdateNotice::paint(juce::Graphics& g)
         if (skipCoveredPixels)
             for (const auto& inside : opaqueInside(card))
                 g.excludeClipRegion(inside);
-        g.fillAll(withAlphaFraction(juce::Colours::black, 0.78f * fade));
+        // The scrim spans the window: blended four pixels at a time.
+        g.setColour(withAlphaFraction(juce::Colours::black, 0.78f * fade));
+        KeptShape::fillAll(g);
         paintCardUnderlay(g, card, fade, pulse);
     }
 

@@ -1,5 +1,7 @@
 #include "DevicePlacement.h"
 
+#include "OpaqueBlit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -78,6 +80,8 @@ void DevicePlacement::drawImage(juce::Graphics& g, const juce::Image& image) con
     }
     // The transform back is a whole-pixel translation on the device: low quality keeps a rounding error
     // of the inverse scale from turning the blit into a resampled draw.
+    if (blitTranslucentPicture(g, image, back))
+        return;
     juce::Graphics::ScopedSaveState saved(g);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed(image, back);

@@ -185,24 +185,30 @@ void KeptShape::strokeOnce(juce::Graphics& g, const juce::Path& path, const juce
 void KeptShape::fillAll(juce::Graphics& g)
 {
     auto* state = fillAfresh ? nullptr : fillState(g);
-    if (state == nullptr || state->clip == nullptr || !state->fillType.colour.isOpaque() ||
-        !singleRectangleClip(*state))
+    const auto* list = state == nullptr
+                           ? nullptr
+                           : dynamic_cast<const SavedState::RectangleListRegionType*>(state->clip.get());
+    if (list == nullptr)
     {
         g.fillAll();
         return;
     }
-    // fillAll covers the clip with whole pixels, and an opaque colour replaces them.
+    // fillAll covers the clip with whole pixels: an opaque colour replaces them, a translucent one is blended
+    // onto each as JUCE's solid fill blends it.
     const juce::Image::BitmapData data(state->image, juce::Image::BitmapData::readWrite);
     if (data.pixelFormat != juce::Image::ARGB || data.pixelStride != 4)
     {
         g.fillAll();
         return;
     }
-    const auto area = state->clip->getClipBounds();
     const auto colour = state->fillType.colour.getPixelARGB();
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        replaceRun(reinterpret_cast<uint32_t*>(data.getLinePointer(y)) + area.getX(), colour,
-                   area.getWidth());
+    if (colour.getAlpha() == 0)
+        return;
+    const auto fillRun = colour.getAlpha() == 0xff ? replaceRun : blendRun;
+    for (const auto& area : list->clip)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            fillRun(reinterpret_cast<uint32_t*>(data.getLinePointer(y)) + area.getX(), colour,
+                    area.getWidth());
 }
 
 void KeptShape::fill(juce::Graphics& g, const juce::Path& p)

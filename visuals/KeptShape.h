@@ -26,7 +26,8 @@ public:
     static void drawRoundedRectangle(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize,
                                      float thickness);
     static void strokeOnce(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type);
-    // Graphics::fillAll: with an opaque colour over an ARGB image, every pixel of the clip set row by row.
+    // Graphics::fillAll: over an ARGB image, every pixel of the clip set, or blended four at a time, row by
+    // row.
     static void fillAll(juce::Graphics& g);
     // How many times the table was built (for tests).
     int builds() const noexcept { return buildCount; }

@@ -13,6 +13,12 @@ namespace quorvane
 // an opacity below 1, a picture that is not ARGB).
 bool blitOpaquePicture(juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform);
 
+// The same for a picture with translucent pixels: each pixel goes onto the target with PixelARGB::blend, the
+// step JUCE's renderer takes for it, four at a time where SSE2 is there; clear pixels are skipped and opaque
+// ones copied, which is what that blend gives for them. Declines where blitOpaquePicture does.
+bool blitTranslucentPicture(juce::Graphics& g, const juce::Image& picture,
+                            const juce::AffineTransform& transform);
+
 // Tests only: with false, every blit declines and JUCE draws the picture.
 void allowOpaqueBlitsForTesting(bool allowed);
 

@@ -1,3 +1,4 @@
+#include "KeptDrawing.h"
 #include "ThemeDrawing.h"
 #include "ThemeFonts.h"
 #include "ThemeLookAndFeels.h"
@@ -24,9 +25,8 @@ float atLeastZero(float v) noexcept
 {
     return std::max(v, 0.0f);
 }
-} // namespace
 
-void drawRetroButtonFace(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour face, bool pressed)
+void paintRetroButtonFace(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour face, bool pressed)
 {
     const float x = r.getX(), w = r.getWidth(), h = r.getHeight();
     const float c = std::min(0.3f * h, 10.0f);
@@ -49,6 +49,18 @@ void drawRetroButtonFace(juce::Graphics& g, juce::Rectangle<float> r, juce::Colo
     }
     g.setColour(juce::Colours::black);
     g.drawRoundedRectangle(x, y, w, h, c, 2.0f);
+}
+} // namespace
+
+void drawRetroButtonFace(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour face, bool pressed)
+{
+    // Every button's face is drawn again with each paint of the editor over the same pixels: it is put back.
+    KeptDrawing::Key key;
+    key.add(r).add(face).add((int)pressed);
+    KeptDrawing::draw(
+        g, key, [&] { return r.withHeight(r.getHeight() + 3.0f).expanded(1.5f); },
+        [&](juce::Graphics& target) { paintRetroButtonFace(target, r, face, pressed); });
+    g.setColour(juce::Colours::black);
 }
 
 void RetroLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -86,15 +98,30 @@ void RetroLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& butto
     const float w = atLeastZero((float)button.getWidth() - 8.0f),
                 h = atLeastZero((float)button.getHeight() - 4.0f);
     const float dy = down ? 2.0f : 0.0f; // the text sinks with the face
-    if (!on)
-    {
-        g.setColour(juce::Colours::black.withAlpha(0.6f));
-        g.drawText(button.getButtonText(), juce::Rectangle<float>(5.5f, dy + 1.5f, w, h),
-                   juce::Justification::centred, false);
-    }
+    const auto font = g.getCurrentFont();
+    const auto text = button.getButtonText();
+    const juce::Rectangle<float> area(4.0f, dy, w, h), shadow(5.5f, dy + 1.5f, w, h);
+    KeptDrawing::Key key;
+    key.add(text).add(font).add(area).add(colour).add((int)on);
+    KeptDrawing::draw(
+        g, key,
+        [&]
+        {
+            const auto bounds =
+                KeptDrawing::textBounds(font, text, area, juce::Justification::centred, false);
+            return bounds.getUnion(bounds + juce::Point<float>(1.5f, 1.5f));
+        },
+        [&](juce::Graphics& target)
+        {
+            if (!on)
+            {
+                target.setColour(juce::Colours::black.withAlpha(0.6f));
+                target.drawText(text, shadow, juce::Justification::centred, false);
+            }
+            target.setColour(colour);
+            target.drawText(text, area, juce::Justification::centred, false);
+        });
     g.setColour(colour);
-    g.drawText(button.getButtonText(), juce::Rectangle<float>(4.0f, dy, w, h), juce::Justification::centred,
-               false);
 }
 
 void RetroLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor&)

@@ -1,5 +1,6 @@
 #include "ThemeDrawing.h"
 
+#include "KeptDrawing.h"
 #include "KeptShape.h"
 #include "ThemePalette.h"
 
@@ -39,15 +40,24 @@ juce::Rectangle<float> insetHalf(juce::Rectangle<float> r) noexcept
 
 void drawGlowBox(juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize, bool on)
 {
-    // Large translucent boxes: their pixels go through the quicker fill.
+    // Large translucent boxes: their pixels go through the quicker fill, and a box drawn again over the same
+    // pixels (every control's, on each paint of the editor) is put back.
     const auto accent = themeColour(0);
-    g.setColour(accent.withAlpha(on ? 0.2f : 0.07f));
-    KeptShape::fillRoundedRectangle(g, bounds, cornerSize);
+    KeptDrawing::Key key;
+    key.add(bounds).add(cornerSize).add((int)on).add(accent);
+    KeptDrawing::draw(
+        g, key, [&] { return bounds.expanded(1.0f); },
+        [&](juce::Graphics& target)
+        {
+            target.setColour(accent.withAlpha(on ? 0.2f : 0.07f));
+            KeptShape::fillRoundedRectangle(target, bounds, cornerSize);
+            target.setColour(accent.withAlpha(on ? 0.85f : 0.3f));
+            const juce::Rectangle<float> edge{bounds.getX() + 0.75f, bounds.getY() + 0.75f,
+                                              atLeastZero(bounds.getWidth() - 1.5f),
+                                              atLeastZero(bounds.getHeight() - 1.5f)};
+            KeptShape::drawRoundedRectangle(target, edge, cornerSize, on ? 2.0f : 1.5f);
+        });
     g.setColour(accent.withAlpha(on ? 0.85f : 0.3f));
-    const juce::Rectangle<float> edge{bounds.getX() + 0.75f, bounds.getY() + 0.75f,
-                                      atLeastZero(bounds.getWidth() - 1.5f),
-                                      atLeastZero(bounds.getHeight() - 1.5f)};
-    KeptShape::drawRoundedRectangle(g, edge, cornerSize, on ? 2.0f : 1.5f);
 }
 
 void drawDawBox(juce::Graphics& g, juce::Rectangle<float> bounds, bool raised)

@@ -1,4 +1,5 @@
 #include "FittedText.h"
+#include "KeptDrawing.h"
 #include "ThemeDrawing.h"
 #include "ThemeFonts.h"
 #include "ThemeLookAndFeels.h"
@@ -33,13 +34,25 @@ void drawGlowText(juce::Graphics& g, const juce::String& text, juce::Rectangle<f
 {
     // A text too wide for its box is drawn narrower or smaller instead of being cut.
     const auto font = g.getCurrentFont();
-    g.setFont(fittedFont(font, text, area.getWidth()));
-    g.setColour(accent(haloAlpha));
-    for (const auto offset : {juce::Point<float>(-1.2f, 0.0f), juce::Point<float>(1.2f, 0.0f),
-                              juce::Point<float>(0.0f, -1.2f), juce::Point<float>(0.0f, 1.2f)})
-        g.drawText(text, area + offset, justification, true);
+    const auto fitted = fittedFont(font, text, area.getWidth());
+    const auto halo = accent(haloAlpha);
+    static constexpr juce::Point<float> offsets[] = {
+        {-1.2f, 0.0f}, {1.2f, 0.0f}, {0.0f, -1.2f}, {0.0f, 1.2f}};
+    KeptDrawing::Key key;
+    key.add(text).add(fitted).add(area).add(justification.getFlags()).add(textColour).add(halo);
+    KeptDrawing::draw(
+        g, key,
+        [&] { return KeptDrawing::textBounds(fitted, text, area, justification, true).expanded(1.2f); },
+        [&](juce::Graphics& target)
+        {
+            target.setFont(fitted);
+            target.setColour(halo);
+            for (const auto offset : offsets)
+                target.drawText(text, area + offset, justification, true);
+            target.setColour(textColour);
+            target.drawText(text, area, justification, true);
+        });
     g.setColour(textColour);
-    g.drawText(text, area, justification, true);
     g.setFont(font);
 }
 

@@ -47,9 +47,9 @@ juce::Image draw(const Drawing& d, const std::function<void(juce::Graphics&)>& p
 }
 } // namespace
 
-// A kept shape, and a shape filled once, fill the pixels fillPath fills, painting after painting, under every
-// placement and clip; its edge table is built again only when the path, the device transform or the clip
-// changes.
+// A kept shape, and a shape filled once, fill the pixels fillPath fills (and a fill of the whole clip those
+// of fillAll), painting after painting, under every placement and clip; its edge table is built again only
+// when the path, the device transform or the clip changes.
 TEST(KeptShapeTest, FillsThePixelsOfFillPathAndRebuildsOnlyForANewPathTransformOrClip)
 {
     juce::RectangleList<int> twoRects;
@@ -74,6 +74,8 @@ TEST(KeptShapeTest, FillsThePixelsOfFillPathAndRebuildsOnlyForANewPathTransformO
             const auto fill = [&](KeptShape& kept, const juce::Path& p) {
                 how == 0 ? g.fillPath(p) : how == 1 ? kept.fill(g, p) : KeptShape::fillOnce(g, p);
             };
+            g.setColour(juce::Colour(0xff1040c0).withAlpha(0.78f));
+            how == 0 ? g.fillAll() : KeptShape::fillAll(g);
             g.setColour(juce::Colour(0xff35d6b4).withAlpha(0.35f));
             fill(keptOutline, outline);
             g.setColour(juce::Colour(0xffe8b84a).withAlpha(0.6f));
