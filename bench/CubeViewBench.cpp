@@ -134,7 +134,6 @@ BENCHMARK(buildPaperTexture)->Unit(benchmark::kMillisecond);
 // scale 1 or 2; VECTOR and RETRO print the time a paint has to fit in.
 void paintEditorCanvas(benchmark::State& state)
 {
-    static const juce::ScopedJuceInitialiser_GUI gui;
     // The editor keeps settings and usage files: keep them out of the real home.
     static const juce::TemporaryFile home;
     home.getFile().createDirectory();

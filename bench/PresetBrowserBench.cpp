@@ -45,9 +45,11 @@ private:
             std::string pattern = "/tmp/qv-bench-browser-XXXXXX";
             if (mkdtemp(pattern.data()) == nullptr)
                 std::abort();
-            std::atexit([] { std::filesystem::remove_all(folder()); });
             return pattern;
         }();
+        // Added once the string is built, so that it runs before the string is destroyed.
+        static const bool removedAtExit = std::atexit([] { std::filesystem::remove_all(folder()); }) == 0;
+        juce::ignoreUnused(removedAtExit);
         return home;
     }
 

@@ -30,9 +30,11 @@ const std::string& benchHome()
             std::abort();
         setenv("HOME", pattern.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
-        std::atexit([] { std::filesystem::remove_all(benchHome()); });
         return pattern;
     }();
+    // Added once the string is built, so that it runs before the string is destroyed.
+    static const bool removedAtExit = std::atexit([] { std::filesystem::remove_all(benchHome()); }) == 0;
+    juce::ignoreUnused(removedAtExit);
     return home;
 }
 

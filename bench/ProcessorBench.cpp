@@ -45,6 +45,8 @@ BENCHMARK(processBlockAt48k)
 
 int main(int argc, char** argv)
 {
+    // The one GUI runtime for every benchmark: a static one inside a benchmark is destroyed at exit after
+    // JUCE's own statics made later than it, and its shutdown then works on freed memory.
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

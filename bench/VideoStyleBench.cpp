@@ -115,7 +115,6 @@ struct PreviewRig
 {
     explicit PreviewRig(int style)
     {
-        static const juce::ScopedJuceInitialiser_GUI gui;
         // The panel reads and writes settings: keep them out of the real home.
         static const juce::TemporaryFile home;
         home.getFile().createDirectory();
