@@ -43,8 +43,8 @@ void fillPathInItsBounds(juce::Graphics& g, const juce::Path& path)
     auto& state = SoftwareState::of(*software);
     if (state.clip == nullptr || path.isEmpty())
         return;
-    // A colour's or an untransformed picture's whole-pixel runs are blended four at a time, with the same
-    // steps and the same table.
+    // The whole-pixel runs of a colour, a linear gradient or an untransformed picture are blended four at a
+    // time, with the same steps and the same table.
     if (KeptShape::fillRuns(g, path))
         return;
     // SavedStateBase::fillPath, but for the table's bounds: a pixel wider all round than the path's, so no

@@ -174,6 +174,55 @@ struct PictureFill
     const uint32_t* source = nullptr;
 };
 
+// The edge-table callbacks of JUCE's Gradient<PixelARGB, Linear>: the colours of a run are looked up as it
+// looks them up, then blended as blend(colour) or blend(colour, level) blends each, by blendPictureRun.
+struct LinearGradientFill : juce::RenderingHelpers::GradientPixelIterators::Linear
+{
+    LinearGradientFill(const juce::Image::BitmapData& d, const juce::ColourGradient& gradient,
+                       const juce::AffineTransform& t, const juce::PixelARGB* colours, int numColours)
+        : Linear(gradient, t, colours, numColours - 1), data(d)
+    {
+    }
+
+    void setEdgeTableYPos(int y) noexcept
+    {
+        line = reinterpret_cast<uint32_t*>(data.getLinePointer(y));
+        setY(y);
+    }
+    juce::PixelARGB* pixel(int x) const noexcept { return reinterpret_cast<juce::PixelARGB*>(line + x); }
+    void handleEdgeTablePixel(int x, int alphaLevel) const noexcept
+    {
+        pixel(x)->blend(getPixel(x), (juce::uint32)alphaLevel);
+    }
+    void handleEdgeTablePixelFull(int x) const noexcept { pixel(x)->blend(getPixel(x)); }
+    void handleEdgeTableLine(int x, int width, int alphaLevel) const noexcept
+    {
+        fillRun(x, width, alphaLevel < 0xff ? (uint32_t)alphaLevel : 0x100u);
+    }
+    void handleEdgeTableLineFull(int x, int width) const noexcept { fillRun(x, width, 0x100u); }
+    void fillRun(int x, int width, uint32_t extra) const noexcept
+    {
+        uint32_t colours[64];
+        while (width > 0)
+        {
+            const int piece = std::min(width, 64);
+            for (int i = 0; i < piece; ++i)
+                colours[i] = getPixel(x + i).getNativeARGB();
+            blendPictureRun(line + x, colours, piece, extra);
+            x += piece;
+            width -= piece;
+        }
+    }
+
+    const juce::Image::BitmapData& data;
+    uint32_t* line = nullptr;
+};
+
+bool linearGradient(const SavedState& state)
+{
+    return state.fillType.isGradient() && !state.fillType.gradient->isRadial;
+}
+
 // Where the state's fill is a tiled picture that SavedState::renderImage puts down untransformed, the
 // device position it gives the picture (its test and its rounding); otherwise nothing.
 std::optional<juce::Point<int>> untransformedPicture(const SavedState& state)
@@ -207,6 +256,30 @@ void fillTable(SavedState& state, const juce::EdgeTable& table)
             return;
         }
         RunFill fill(data, colour);
+        table.iterate(fill);
+        return;
+    }
+    if (linearGradient(state))
+    {
+        // fillShape's steps for a gradient, then fillWithGradient's.
+        auto gradient = *state.fillType.gradient;
+        gradient.multiplyOpacity(state.fillType.getOpacity());
+        auto t = state.transform.getTransformWith(state.fillType.transform).translated(-0.5f, -0.5f);
+        const bool isIdentity = t.isOnlyTranslation();
+        if (isIdentity)
+        {
+            gradient.point1.applyTransform(t);
+            gradient.point2.applyTransform(t);
+            t = {};
+        }
+        if (!argb)
+        {
+            state.fillWithGradient(table, gradient, t, isIdentity);
+            return;
+        }
+        juce::HeapBlock<juce::PixelARGB> lookupTable;
+        const int entries = gradient.createLookupTable(t, lookupTable);
+        LinearGradientFill fill(data, gradient, t, lookupTable, entries);
         table.iterate(fill);
         return;
     }
@@ -250,7 +323,8 @@ SavedState* fillState(juce::Graphics& g)
     if (software == nullptr)
         return nullptr;
     auto& state = SoftwareState::of(*software);
-    if (state.clip != nullptr && !state.fillType.isColour() && !untransformedPicture(state).has_value())
+    if (state.clip != nullptr && !state.fillType.isColour() && !linearGradient(state) &&
+        !untransformedPicture(state).has_value())
         return nullptr;
     return &state;
 }
