@@ -1,5 +1,7 @@
 #include "BoundedFill.h"
 
+#include "KeptShape.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,10 @@ void fillPathInItsBounds(juce::Graphics& g, const juce::Path& path)
     }
     auto& state = SoftwareState::of(*software);
     if (state.clip == nullptr || path.isEmpty())
+        return;
+    // The whole-pixel runs of a colour, a linear gradient or an untransformed picture are blended four at a
+    // time, with the same steps and the same table.
+    if (KeptShape::fillRuns(g, path))
         return;
     // SavedStateBase::fillPath, but for the table's bounds: a pixel wider all round than the path's, so no
     // edge point is clamped at the table's sides that would not be clamped at the clip's.

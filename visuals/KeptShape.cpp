@@ -1,6 +1,7 @@
 #include "KeptShape.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -87,19 +88,226 @@ struct RunFill
     juce::uint8* line = nullptr;
 };
 
-// What SoftwareRendererSavedState::fillWithSolidColour does with a table, for a clip of one rectangle that
+// PixelARGB::blend(src, extra) for a run of ARGB pixels, four at a time where SSE2 is there; blend(src) is
+// the same as an extra of 256. The source is scaled per channel by (s * extra) >> 8, then each channel d
+// becomes that plus (d * (256 - its alpha)) >> 8, clamped at 255.
+void blendPictureRun(uint32_t* dest, const uint32_t* src, int width, uint32_t extra) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto e = _mm_set1_epi16((short)extra);
+    const auto low = _mm_set1_epi32(0x00ff00ff), top = _mm_set1_epi16(0xff), full = _mm_set1_epi32(0x100);
+    for (; i + 4 <= width; i += 4)
+    {
+        const auto s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const auto d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const auto srb = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(s, low), e), 8);
+        const auto sag = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(s, 8), low), e), 8);
+        auto alpha = _mm_sub_epi32(full, _mm_srli_epi32(sag, 16));
+        alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+        auto rb = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(d, low), alpha), 8);
+        auto ag = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(d, 8), low), alpha), 8);
+        rb = _mm_min_epi16(_mm_add_epi16(rb, srb), top);
+        ag = _mm_min_epi16(_mm_add_epi16(ag, sag), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_or_si128(rb, _mm_slli_epi16(ag, 8)));
+    }
+#endif
+    for (; i < width; ++i)
+        reinterpret_cast<juce::PixelARGB*>(dest + i)->blend(
+            *reinterpret_cast<const juce::PixelARGB*>(src + i), extra);
+}
+
+// The edge-table callbacks of JUCE's ImageFill<PixelARGB, PixelARGB, true>, the tiled picture fill that
+// renderImage puts down untransformed, with its runs done by blendPictureRun.
+struct PictureFill
+{
+    PictureFill(const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, int alpha, int x, int y)
+        : data(d), src(s), extraAlpha(alpha + 1), xOffset(juce::negativeAwareModulo(x, s.width) - s.width),
+          yOffset(juce::negativeAwareModulo(y, s.height) - s.height)
+    {
+    }
+
+    void setEdgeTableYPos(int y) noexcept
+    {
+        line = reinterpret_cast<uint32_t*>(data.getLinePointer(y));
+        source = reinterpret_cast<const uint32_t*>(src.getLinePointer((y - yOffset) % src.height));
+    }
+    juce::PixelARGB* pixel(int x) const noexcept { return reinterpret_cast<juce::PixelARGB*>(line + x); }
+    const juce::PixelARGB& from(int x) const noexcept
+    {
+        return *reinterpret_cast<const juce::PixelARGB*>(source + (x - xOffset) % src.width);
+    }
+    void handleEdgeTablePixel(int x, int alphaLevel) const noexcept
+    {
+        pixel(x)->blend(from(x), (juce::uint32)((alphaLevel * extraAlpha) >> 8));
+    }
+    void handleEdgeTablePixelFull(int x) const noexcept
+    {
+        pixel(x)->blend(from(x), (juce::uint32)extraAlpha);
+    }
+    void handleEdgeTableLine(int x, int width, int alphaLevel) const noexcept
+    {
+        const int level = (alphaLevel * extraAlpha) >> 8;
+        fillRun(x, width, level < 0xfe ? (uint32_t)level : 0x100u);
+    }
+    void handleEdgeTableLineFull(int x, int width) const noexcept
+    {
+        fillRun(x, width, extraAlpha < 0xfe ? (uint32_t)extraAlpha : 0x100u);
+    }
+    // The run in pieces that do not cross the picture's right edge, where the tiling wraps.
+    void fillRun(int x, int width, uint32_t extra) const noexcept
+    {
+        while (width > 0)
+        {
+            const int column = (x - xOffset) % src.width;
+            const int piece = std::min(width, src.width - column);
+            blendPictureRun(line + x, source + column, piece, extra);
+            x += piece;
+            width -= piece;
+        }
+    }
+
+    const juce::Image::BitmapData& data;
+    const juce::Image::BitmapData& src;
+    const int extraAlpha, xOffset, yOffset;
+    uint32_t* line = nullptr;
+    const uint32_t* source = nullptr;
+};
+
+// The edge-table callbacks of JUCE's Gradient<PixelARGB, Linear>: the colours of a run are looked up as it
+// looks them up, then blended as blend(colour) or blend(colour, level) blends each, by blendPictureRun.
+struct LinearGradientFill : juce::RenderingHelpers::GradientPixelIterators::Linear
+{
+    LinearGradientFill(const juce::Image::BitmapData& d, const juce::ColourGradient& gradient,
+                       const juce::AffineTransform& t, const juce::PixelARGB* colours, int numColours)
+        : Linear(gradient, t, colours, numColours - 1), data(d)
+    {
+    }
+
+    void setEdgeTableYPos(int y) noexcept
+    {
+        line = reinterpret_cast<uint32_t*>(data.getLinePointer(y));
+        setY(y);
+    }
+    juce::PixelARGB* pixel(int x) const noexcept { return reinterpret_cast<juce::PixelARGB*>(line + x); }
+    void handleEdgeTablePixel(int x, int alphaLevel) const noexcept
+    {
+        pixel(x)->blend(getPixel(x), (juce::uint32)alphaLevel);
+    }
+    void handleEdgeTablePixelFull(int x) const noexcept { pixel(x)->blend(getPixel(x)); }
+    void handleEdgeTableLine(int x, int width, int alphaLevel) const noexcept
+    {
+        fillRun(x, width, alphaLevel < 0xff ? (uint32_t)alphaLevel : 0x100u);
+    }
+    void handleEdgeTableLineFull(int x, int width) const noexcept { fillRun(x, width, 0x100u); }
+    void fillRun(int x, int width, uint32_t extra) const noexcept
+    {
+        uint32_t colours[64];
+        while (width > 0)
+        {
+            const int piece = std::min(width, 64);
+            for (int i = 0; i < piece; ++i)
+                colours[i] = getPixel(x + i).getNativeARGB();
+            blendPictureRun(line + x, colours, piece, extra);
+            x += piece;
+            width -= piece;
+        }
+    }
+
+    const juce::Image::BitmapData& data;
+    uint32_t* line = nullptr;
+};
+
+bool linearGradient(const SavedState& state)
+{
+    return state.fillType.isGradient() && !state.fillType.gradient->isRadial;
+}
+
+// Where the state's fill is a tiled picture that SavedState::renderImage puts down untransformed, the
+// device position it gives the picture (its test and its rounding); otherwise nothing.
+std::optional<juce::Point<int>> untransformedPicture(const SavedState& state)
+{
+    if (!state.fillType.isTiledImage())
+        return {};
+    const auto t = state.transform.getTransformWith(state.fillType.transform);
+    constexpr float error = 0.002f;
+    if (!(std::abs(t.mat01) < error && std::abs(t.mat10) < error && std::abs(t.mat00 - 1.0f) < error &&
+          std::abs(t.mat11 - 1.0f) < error) ||
+        !(std::abs(t.mat02) < 1.0e6f && std::abs(t.mat12) < 1.0e6f))
+        return {};
+    int tx = (int)(t.getTranslationX() * 256.0f), ty = (int)(t.getTranslationY() * 256.0f);
+    if (state.interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
+        return {};
+    return juce::Point<int>((tx + 128) >> 8, (ty + 128) >> 8);
+}
+
+// What SoftwareRendererSavedState does with a table for a colour or an untransformed picture, for a clip that
 // the table lies within (clipping it would leave it as it is).
 void fillTable(SavedState& state, const juce::EdgeTable& table)
 {
-    const auto colour = state.fillType.colour.getPixelARGB();
     const juce::Image::BitmapData data(state.image, juce::Image::BitmapData::readWrite);
-    if (data.pixelFormat != juce::Image::ARGB || data.pixelStride != 4)
+    const bool argb = data.pixelFormat == juce::Image::ARGB && data.pixelStride == 4;
+    if (state.fillType.isColour())
     {
-        state.fillWithSolidColour(table, colour, false);
+        const auto colour = state.fillType.colour.getPixelARGB();
+        if (!argb)
+        {
+            state.fillWithSolidColour(table, colour, false);
+            return;
+        }
+        RunFill fill(data, colour);
+        table.iterate(fill);
         return;
     }
-    RunFill fill(data, colour);
-    table.iterate(fill);
+    if (linearGradient(state))
+    {
+        // fillShape's steps for a gradient, then fillWithGradient's.
+        auto gradient = *state.fillType.gradient;
+        gradient.multiplyOpacity(state.fillType.getOpacity());
+        auto t = state.transform.getTransformWith(state.fillType.transform).translated(-0.5f, -0.5f);
+        const bool isIdentity = t.isOnlyTranslation();
+        if (isIdentity)
+        {
+            gradient.point1.applyTransform(t);
+            gradient.point2.applyTransform(t);
+            t = {};
+        }
+        if (!argb)
+        {
+            state.fillWithGradient(table, gradient, t, isIdentity);
+            return;
+        }
+        juce::HeapBlock<juce::PixelARGB> lookupTable;
+        const int entries = gradient.createLookupTable(t, lookupTable);
+        LinearGradientFill fill(data, gradient, t, lookupTable, entries);
+        table.iterate(fill);
+        return;
+    }
+    const auto origin = untransformedPicture(state);
+    jassert(origin.has_value());
+    const auto& picture = state.fillType.image;
+    const int alpha = state.fillType.colour.getAlpha();
+    if (argb && picture.getFormat() == juce::Image::ARGB)
+    {
+        const juce::Image::BitmapData src(picture, juce::Image::BitmapData::readOnly);
+        if (src.pixelStride == 4)
+        {
+            PictureFill fill(data, src, alpha, origin->x, origin->y);
+            table.iterate(fill);
+            return;
+        }
+    }
+    state.renderImageUntransformed(table, picture, alpha, origin->x, origin->y, true);
+}
+
+// What fillShape does with a colour over any clip: the shape cut by the clip, then its runs filled as above.
+void fillClipped(SavedState& state, SavedState::BaseRegionType::Ptr shape)
+{
+    shape = state.clip->applyClipTo(shape);
+    if (auto* region = dynamic_cast<SavedState::EdgeTableRegionType*>(shape.get()))
+        fillTable(state, region->edgeTable);
+    else if (shape != nullptr)
+        state.fillShape(shape, false); // clipping it again by the same clip leaves it as it is
 }
 
 bool singleRectangleClip(const SavedState& state)
@@ -115,7 +323,8 @@ SavedState* fillState(juce::Graphics& g)
     if (software == nullptr)
         return nullptr;
     auto& state = SoftwareState::of(*software);
-    if (state.clip != nullptr && !state.fillType.isColour())
+    if (state.clip != nullptr && !state.fillType.isColour() && !linearGradient(state) &&
+        !untransformedPicture(state).has_value())
         return nullptr;
     return &state;
 }
@@ -140,24 +349,26 @@ void KeptShape::fillAfreshForTesting(bool afresh) noexcept
 
 void KeptShape::fillOnce(juce::Graphics& g, const juce::Path& p)
 {
+    if (!fillRuns(g, p))
+        g.fillPath(p);
+}
+
+bool KeptShape::fillRuns(juce::Graphics& g, const juce::Path& p)
+{
     auto* state = fillAfresh ? nullptr : fillState(g);
     if (state == nullptr)
-    {
-        g.fillPath(p);
-        return;
-    }
+        return false;
     if (state->clip == nullptr || p.isEmpty())
-        return;
+        return true;
     const auto t = state->transform.getTransformWith({});
     const auto bounds = state->clip->getClipBounds();
     if (!p.getBoundsTransformed(t).getSmallestIntegerContainer().intersects(bounds))
-        return;
+        return true;
     if (!singleRectangleClip(*state))
-    {
-        state->fillShape(*new SavedState::EdgeTableRegionType(bounds, p, t), false);
-        return;
-    }
-    fillTable(*state, juce::EdgeTable(tableBounds(p, t, bounds), p, t));
+        fillClipped(*state, *new SavedState::EdgeTableRegionType(tableBounds(p, t, bounds), p, t));
+    else
+        fillTable(*state, juce::EdgeTable(tableBounds(p, t, bounds), p, t));
+    return true;
 }
 
 void KeptShape::fillRoundedRectangle(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
@@ -188,7 +399,7 @@ void KeptShape::fillAll(juce::Graphics& g)
     const auto* list = state == nullptr
                            ? nullptr
                            : dynamic_cast<const SavedState::RectangleListRegionType*>(state->clip.get());
-    if (list == nullptr)
+    if (list == nullptr || !state->fillType.isColour())
     {
         g.fillAll();
         return;
@@ -248,7 +459,7 @@ void KeptShape::fill(juce::Graphics& g, const juce::Path& p)
     if (singleRectangleClip(*state))
         fillTable(*state, *table);
     else
-        state->fillShape(*new SavedState::EdgeTableRegionType(*table), false);
+        fillClipped(*state, *new SavedState::EdgeTableRegionType(*table));
 }
 
 } // namespace quorvane

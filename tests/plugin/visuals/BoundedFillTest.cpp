@@ -36,12 +36,29 @@ enum class Fill
 {
     colour,
     gradient,
-    image
+    image,
+    // A small picture tiled at a whole-pixel translation on the device, translucent and opaque.
+    translucentPicture,
+    picture
 };
+
+// Clear, translucent and opaque pixels, smaller than the shapes so the tiling wraps.
+juce::Image smallPicture()
+{
+    juce::Image picture(juce::Image::ARGB, 37, 23, true, juce::SoftwareImageType());
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if ((x + y) % 5 != 0)
+                picture.setPixelAt(x, y,
+                                   juce::Colour((juce::uint8)(x * 7), (juce::uint8)(y * 11),
+                                                (juce::uint8)(x * y),
+                                                (juce::uint8)(x % 3 == 0 ? 255 : 40 + 6 * (x + y))));
+    return picture;
+}
 
 // A thin curved stroke, a wide stroke round a rounded box, a line running off the picture and a triangle
 // partly outside it, under each kind of clip and fill.
-void drawShapes(juce::Graphics& g, juce::Point<float> offset, Clip clip, Fill fill)
+void drawShapes(juce::Graphics& g, juce::Point<float> offset, Clip clip, Fill fill, float scale)
 {
     g.addTransform(juce::AffineTransform::translation(offset));
     if (clip == Clip::rectangles)
@@ -62,10 +79,19 @@ void drawShapes(juce::Graphics& g, juce::Point<float> offset, Clip clip, Fill fi
     else if (fill == Fill::gradient)
         g.setGradientFill(juce::ColourGradient(juce::Colour(0xc0102030u), 0.0f, 0.0f,
                                                juce::Colour(0x40405060u), 110.0f, 90.0f, false));
-    else
+    else if (fill == Fill::image)
     {
         g.setFillType(juce::FillType(pencilHatchTexture(), juce::AffineTransform::rotation(0.4f)));
         g.setOpacity(0.8f);
+    }
+    else
+    {
+        static const auto picture = smallPicture();
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.setFillType(juce::FillType(
+            picture,
+            juce::AffineTransform::translation(-13.0f, 7.0f).scaled(1.0f / scale).translated(-offset)));
+        g.setOpacity(fill == Fill::picture ? 1.0f : 0.7f);
     }
 
     juce::Path curve;
@@ -93,16 +119,19 @@ void drawShapes(juce::Graphics& g, juce::Point<float> offset, Clip clip, Fill fi
 }
 
 // Leaving the rows and columns a shape never reaches out of its edge table changes no pixel, at whole and
-// fractional scales and offsets, with rectangle and path clips, and for colour, gradient and image fills.
+// fractional scales and offsets, with rectangle and path clips, and for colour, gradient and image fills; so
+// do the runs of colour and of pictures put down untransformed that are blended four pixels at a time.
 TEST(BoundedFill, DrawsThePixelsOfThePlainCalls)
 {
     for (const float scale : {1.0f, 1.5f, 2.0f})
         for (const auto offset : {juce::Point<float>{}, juce::Point<float>{0.37f, -0.61f}})
             for (const auto clip : {Clip::none, Clip::rectangles, Clip::path})
-                for (const auto fill : {Fill::colour, Fill::gradient, Fill::image})
+                for (const auto fill :
+                     {Fill::colour, Fill::gradient, Fill::image, Fill::translucentPicture, Fill::picture})
                 {
                     const auto [bounded, plain] = bothWays(
-                        120, 100, [&](juce::Graphics& g) { drawShapes(g, offset, clip, fill); }, scale);
+                        120, 100, [&](juce::Graphics& g) { drawShapes(g, offset, clip, fill, scale); },
+                        scale);
                     EXPECT_FALSE(blank(plain));
                     EXPECT_TRUE(identicalPixels(bounded, plain))
                         << "scale " << scale << ", offset " << offset.toString() << ", clip " << (int)clip
