@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quorvane
 {
@@ -38,6 +39,16 @@ void zeroNonFinite(juce::AudioBuffer<float>& buffer) noexcept
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer(ch);
+        // A branch-free scan for an all-ones exponent first, which vectorises; fixing is rare.
+        uint32_t allOnes = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, data + i, sizeof bits);
+            allOnes |= (uint32_t)((bits & 0x7f800000u) == 0x7f800000u);
+        }
+        if (allOnes == 0)
+            continue;
         for (int i = 0; i < n; ++i)
             if (!std::isfinite(data[i]))
                 data[i] = 0.0f;
@@ -91,6 +102,7 @@ QuorvaneProcessor::QuorvaneProcessor()
         paramRefs[(size_t)i] = parameters.getRawParameterValue(coreParamIds[i]);
 
     getRackSettings();
+
     setVoxString(defaultVoxString());
     tryPublishSnapshot();
 }

@@ -35,18 +35,27 @@ void KeyDetectFeed::push(const juce::AudioBuffer<float>& buffer, int numSamples)
     const int n = juce::jlimit(0, buffer.getNumSamples(), numSamples);
     const float* left = buffer.getReadPointer(0);
     const float* right = channels > 1 ? buffer.getReadPointer(1) : nullptr;
+    // Filter, sum and count live in locals through the loop, so the FIFO writes do not force them
+    // through memory on every sample.
+    FixedIir filter = lowPass;
+    float partial = sum;
+    int counted = count;
+    const int factor = decimation;
     for (int i = 0; i < n; ++i)
     {
         const float mono = right != nullptr ? (left[i] + right[i]) / 2.0f : left[i];
-        sum += lowPass.processSample(mono);
+        partial += filter.processSample(mono);
         // The partial sum of a block that ends between outputs carries into the next block.
-        if (++count >= decimation)
+        if (++counted >= factor)
         {
-            store(sum / (float)decimation);
-            count = 0;
-            sum = 0.0f;
+            store(partial / (float)factor);
+            counted = 0;
+            partial = 0.0f;
         }
     }
+    lowPass = filter;
+    sum = partial;
+    count = counted;
 }
 
 void KeyDetectFeed::store(float value) noexcept

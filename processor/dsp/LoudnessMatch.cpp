@@ -3,6 +3,7 @@
 #include "MeanSquare.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quorvane
 {
@@ -31,14 +32,27 @@ void LoudnessMatch::prepare(double newSampleRate) noexcept
     sideGain = 1.0f;
     sideLowCoeff = (float)(1.0 - std::exp(-juce::MathConstants<double>::twoPi * sideLowHz / sampleRate));
     energyCoeff = (float)(1.0 - std::exp(-1.0 / (energySeconds * sampleRate)));
+    attackStep = 1.0 - std::exp(-1.0 / (sampleRate * attackSeconds));
+    releaseStep = 1.0 - std::exp(-1.0 / (sampleRate * releaseSeconds));
+    decaysLength = -1;
+}
+
+void LoudnessMatch::updateDecays(int numSamples) noexcept
+{
+    if (numSamples == decaysLength)
+        return;
+    decaysLength = numSamples;
+    followerDecay = std::exp(-numSamples / (followerSeconds * sampleRate));
+    holdDecay = std::exp(-numSamples / (holdSeconds * sampleRate));
 }
 
 double LoudnessMatch::trackDry(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     dryBlock = meanSquare(buffer, numSamples);
-    const double d = std::exp(-numSamples / (followerSeconds * sampleRate));
+    updateDecays(numSamples);
+    const double d = followerDecay;
     dryFollower = (1.0 - d) * dryBlock + d * dryFollower;
-    dryHeld = std::max(std::exp(-numSamples / (holdSeconds * sampleRate)) * dryHeld, dryFollower);
+    dryHeld = std::max(holdDecay * dryHeld, dryFollower);
     return dryHeld;
 }
 
@@ -65,22 +79,31 @@ void LoudnessMatch::apply(juce::AudioBuffer<float>& buffer, int numSamples, floa
                           bool bypass) noexcept
 {
     const int n = juce::jlimit(0, buffer.getNumSamples(), numSamples);
-    const double d = std::exp(-n / (followerSeconds * sampleRate));
+    updateDecays(n);
+    const double d = followerDecay;
     wetFollower = (1.0 - d) * meanSquare(buffer, n) + d * wetFollower;
 
     const double target = targetGain(std::sqrt(wetFollower), outputGain, bypass);
-    const double tau = target < gain ? attackSeconds : releaseSeconds;
-    const double c = 1.0 - std::exp(-1.0 / (sampleRate * tau));
+    const double c = target < gain ? attackStep : releaseStep;
 
     const int channels = buffer.getNumChannels();
     auto* const* data = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < n; ++i)
+    const double next = gain + (target - gain) * c;
+    if (std::memcmp(&next, &gain, sizeof gain) == 0)
     {
-        gain += (target - gain) * c;
+        // The glide rests where another step leaves it, so every sample of the chunk takes this gain.
         const float g = (float)gain;
         for (int ch = 0; ch < channels; ++ch)
-            data[ch][i] *= g;
+            juce::FloatVectorOperations::multiply(data[ch], g, n);
     }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            gain += (target - gain) * c;
+            const float g = (float)gain;
+            for (int ch = 0; ch < channels; ++ch)
+                data[ch][i] *= g;
+        }
 
     if (enabled && !bypass && channels == 2)
         guardStereo(buffer, n);

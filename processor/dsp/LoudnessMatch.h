@@ -30,6 +30,8 @@ public:
 private:
     double targetGain(double wetRms, float outputGain, bool bypass) const noexcept;
     void guardStereo(juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    // The followers' decays over a chunk, kept for the last chunk length.
+    void updateDecays(int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     double dryFollower = 0.0;
@@ -37,6 +39,9 @@ private:
     double wetFollower = 0.0;
     double dryHeld = 0.0;
     double gain = 1.0;
+    double attackStep = 0.0, releaseStep = 0.0;
+    double followerDecay = 0.0, holdDecay = 0.0;
+    int decaysLength = -1;
     float sideLowCoeff = 0.0f;
     float energyCoeff = 0.0f;
     float sideLow = 0.0f;

@@ -26,6 +26,7 @@ void ToneAnalysis::prepare(double sampleRate)
                  IirCoefficients::makeHighPass(sampleRate, cornerBelowNyquist(highCornerHz, sampleRate),
                                                (float)butterworthQ));
     fullEnergy = lowEnergy = midEnergy = highEnergy = blockMeanSquare = 0.0;
+    smoothingCount = -1;
 }
 
 void ToneAnalysis::analyse(const juce::AudioBuffer<float>& buffer, int numSamples, double sampleRate) noexcept
@@ -51,7 +52,13 @@ void ToneAnalysis::analyse(const juce::AudioBuffer<float>& buffer, int numSample
 
     const double n = (double)std::max(count, 1);
     blockMeanSquare = sumFull / n;
-    const double e = 1.0 - std::exp(-(double)count / (smoothingSeconds * sampleRate));
+    if (count != smoothingCount || sampleRate != smoothingRate)
+    {
+        smoothingCount = count;
+        smoothingRate = sampleRate;
+        smoothingStep = 1.0 - std::exp(-(double)count / (smoothingSeconds * sampleRate));
+    }
+    const double e = smoothingStep;
     fullEnergy += (blockMeanSquare - fullEnergy) * e;
     lowEnergy += (sumLow / n - lowEnergy) * e;
     midEnergy += (sumMid / n - midEnergy) * e;

@@ -23,6 +23,11 @@ struct ToneAnalysis
     double midEnergy = 0.0;
     double highEnergy = 0.0;
     double blockMeanSquare = 0.0;
+
+    // The smoothing step for the last chunk length and rate.
+    int smoothingCount = -1;
+    double smoothingRate = 0.0;
+    double smoothingStep = 0.0;
 };
 
 } // namespace quorvane

@@ -131,6 +131,29 @@ TEST(LoudnessMatch, WetEqualToDryKeepsUnityGainAndPassesAudio)
     }
 }
 
+// A gain at rest scales whole chunks at once; once the wet grows loud, the glide moves again within the
+// first chunk whose gain leaves rest, sample by sample.
+TEST(LoudnessMatch, AGainLeavingRestGlidesWithinItsFirstChunk)
+{
+    LoudnessRun r;
+    const auto d = sineWithRms(dry), loud = sineWithRms(dry * dbToGain(10.0));
+    r.run(d, d, 1.0);
+    ASSERT_EQ(r.match.currentGain(), 1.0);
+    bool moved = false;
+    for (int k = 0; k < 100 && !moved; ++k)
+    {
+        r.run(d, loud, (double)chunk / rate);
+        moved = r.match.currentGain() != 1.0;
+    }
+    ASSERT_TRUE(moved);
+    // The sine peaks a quarter period in; compare the gain there with the gain at the chunk's last peak.
+    const int period = (int)(rate / 400.0), first = period / 4, last = chunk - period + period / 4;
+    const float early = r.wetOut.getSample(0, first) / r.wetIn.getSample(0, first);
+    const float late = r.wetOut.getSample(0, last) / r.wetIn.getSample(0, last);
+    EXPECT_GT(early, late);
+    EXPECT_LE(early, 1.0f);
+}
+
 TEST(LoudnessMatch, TurnDownHasA150msAttack)
 {
     // Loud enough that the ceiling, not its 0.063 floor, sets the target from the first turned-down

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 namespace quorvane
 {
 namespace
@@ -122,6 +125,50 @@ TEST(RackInProcessor, NoAllocationOnTheAudioThreadInAnyMode)
         }
         EXPECT_EQ(guard.allocationsOnThisThread(), 0u) << mix::phaseModeName(mode);
         EXPECT_TRUE(test::allFinite(block));
+    }
+}
+
+// A rack change made between blocks, by parameter or by solo, is heard from the very next block on: two
+// processors fed the same noise stay equal bit for bit until one of them is changed.
+TEST(RackInProcessor, EveryRackChangeReachesTheNextBlock)
+{
+    struct Change
+    {
+        const char* what;
+        std::function<void(ProcessorHarness&)> apply;
+    };
+    const Change changes[] = {
+        {"band gain", [](ProcessorHarness& h) { h.set("b3Gain", 9.0); }},
+        {"band off", [](ProcessorHarness& h) { h.set("b3On", 0); }},
+        {"rack off", [](ProcessorHarness& h) { h.set("rackOn", 0); }},
+        {"solo", [](ProcessorHarness& h) { h.processor->setSoloBandOnMessageThread(2); }},
+    };
+    constexpr int changedBlock = 3;
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        ProcessorHarness kept(48000, 256), changed(48000, 256);
+        for (auto* h : {&kept, &changed})
+        {
+            flatCleanEq(*h, mix::zeroLatency, 1, true);
+            h->set("b3On", 1);
+            h->set("b3Gain", -6.0);
+        }
+        juce::AudioBuffer<float> a(2, 256), b(2, 256);
+        for (int block = 0; block <= changedBlock; ++block)
+        {
+            if (block == changedBlock)
+                change.apply(changed);
+            test::fillNoise(a, 0.2f, block);
+            b.makeCopyOf(a);
+            kept.process(a);
+            changed.process(b);
+            bool same = true;
+            for (int ch = 0; ch < 2; ++ch)
+                same =
+                    same && std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch), 256 * sizeof(float)) == 0;
+            EXPECT_EQ(same, block < changedBlock) << "block " << block;
+        }
     }
 }
 
