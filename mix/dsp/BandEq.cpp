@@ -281,6 +281,10 @@ float currentDynamicGainDb(EqBandState& st) noexcept
 
 void BandEq::updateDesign(const EqSettings& n) noexcept
 {
+    // The settings are rebuilt before every chunk: when nothing moved, every step below would leave the
+    // state as it is.
+    if (!resetPending && !designPending && n.identical(settings))
+        return;
     const bool latencyChanged =
         n.phaseMode != settings.phaseMode || n.resolution != settings.resolution || resetPending;
     const bool designChanged = !n.sameDesign(settings) || designPending || resetPending;
