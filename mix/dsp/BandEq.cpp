@@ -805,6 +805,24 @@ void BandEq::processZeroLatency(float* const* channels, int numChannels, int num
 {
     float* left = channels[0];
     float* right = numChannels > 1 ? channels[1] : nullptr;
+    // CLEAN with no band sounding and nothing soloed filters nothing: the bands' runs would copy the
+    // input, so each sample goes straight to the delay ring, the runaway check and the output gain.
+    if (settings.model == eqClean && !soloActive &&
+        std::none_of(bands.begin(), bands.end(), [](const EqBandState& st) { return st.active; }))
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x0 = left[i];
+            const float x1 = right != nullptr ? right[i] : x0;
+            feedDelay(x0, x1);
+            float l = x0, r = x1;
+            finishSample(l, r, x0, x1);
+            left[i] = l;
+            if (right != nullptr)
+                right[i] = r;
+        }
+        return;
+    }
     std::array<float, subBlock> xL, xR, yL, yR;
     for (int start = 0; start < numSamples; start += subBlock)
     {
