@@ -835,6 +835,23 @@ void BandEq::processZeroLatency(float* const* channels, int numChannels, int num
             feedDelay(xL[(size_t)i], xR[(size_t)i]);
         }
         runBands(xL.data(), xR.data(), yL.data(), yR.data(), len, false);
+        if (!soloActive && settings.model == eqClean && !outputGain.isRamping())
+        {
+            // No colour, a steady gain: when no sample ran away, each one is its clamped product.
+            bool tame = true;
+            for (int i = 0; i < len; ++i)
+                tame = tame & (std::abs(yL[(size_t)i]) < runaway) & (std::abs(yR[(size_t)i]) < runaway);
+            if (tame)
+            {
+                const float g = outputGain.getTarget();
+                for (int i = 0; i < len; ++i)
+                    left[start + i] = std::clamp(g * yL[(size_t)i], -outputLimit, outputLimit);
+                if (right != nullptr)
+                    for (int i = 0; i < len; ++i)
+                        right[start + i] = std::clamp(g * yR[(size_t)i], -outputLimit, outputLimit);
+                continue;
+            }
+        }
         for (int i = 0; i < len; ++i)
         {
             float l = yL[(size_t)i], r = yR[(size_t)i];
