@@ -801,6 +801,24 @@ void BandEq::process(float* const* channels, int numChannels, int numSamples) no
         skip(channels, numChannels, numSamples);
 }
 
+bool BandEq::finishTameRun(float* yL, float* yR, int n) noexcept
+{
+    if (soloActive || settings.model != eqClean || outputGain.isRamping())
+        return false;
+    bool tame = true;
+    for (int i = 0; i < n; ++i)
+        tame = tame & (std::abs(yL[i]) < runaway) & (std::abs(yR[i]) < runaway);
+    if (!tame)
+        return false;
+    const float g = outputGain.getTarget();
+    for (int i = 0; i < n; ++i)
+    {
+        yL[i] = std::clamp(g * yL[i], -outputLimit, outputLimit);
+        yR[i] = std::clamp(g * yR[i], -outputLimit, outputLimit);
+    }
+    return true;
+}
+
 void BandEq::processZeroLatency(float* const* channels, int numChannels, int numSamples) noexcept
 {
     float* left = channels[0];
@@ -835,22 +853,12 @@ void BandEq::processZeroLatency(float* const* channels, int numChannels, int num
             feedDelay(xL[(size_t)i], xR[(size_t)i]);
         }
         runBands(xL.data(), xR.data(), yL.data(), yR.data(), len, false);
-        if (!soloActive && settings.model == eqClean && !outputGain.isRamping())
+        if (finishTameRun(yL.data(), yR.data(), len))
         {
-            // No colour, a steady gain: when no sample ran away, each one is its clamped product.
-            bool tame = true;
-            for (int i = 0; i < len; ++i)
-                tame = tame & (std::abs(yL[(size_t)i]) < runaway) & (std::abs(yR[(size_t)i]) < runaway);
-            if (tame)
-            {
-                const float g = outputGain.getTarget();
-                for (int i = 0; i < len; ++i)
-                    left[start + i] = std::clamp(g * yL[(size_t)i], -outputLimit, outputLimit);
-                if (right != nullptr)
-                    for (int i = 0; i < len; ++i)
-                        right[start + i] = std::clamp(g * yR[(size_t)i], -outputLimit, outputLimit);
-                continue;
-            }
+            std::copy(yL.begin(), yL.begin() + len, left + start);
+            if (right != nullptr)
+                std::copy(yR.begin(), yR.begin() + len, right + start);
+            continue;
         }
         for (int i = 0; i < len; ++i)
         {
