@@ -281,6 +281,10 @@ float currentDynamicGainDb(EqBandState& st) noexcept
 
 void BandEq::updateDesign(const EqSettings& n) noexcept
 {
+    // The settings are rebuilt before every chunk: when nothing moved, every step below would leave the
+    // state as it is.
+    if (!resetPending && !designPending && n.identical(settings))
+        return;
     const bool latencyChanged =
         n.phaseMode != settings.phaseMode || n.resolution != settings.resolution || resetPending;
     const bool designChanged = !n.sameDesign(settings) || designPending || resetPending;
@@ -797,10 +801,46 @@ void BandEq::process(float* const* channels, int numChannels, int numSamples) no
         skip(channels, numChannels, numSamples);
 }
 
+bool BandEq::finishTameRun(float* yL, float* yR, int n) noexcept
+{
+    if (soloActive || settings.model != eqClean || outputGain.isRamping())
+        return false;
+    bool tame = true;
+    for (int i = 0; i < n; ++i)
+        tame = tame & (std::abs(yL[i]) < runaway) & (std::abs(yR[i]) < runaway);
+    if (!tame)
+        return false;
+    const float g = outputGain.getTarget();
+    for (int i = 0; i < n; ++i)
+    {
+        yL[i] = std::clamp(g * yL[i], -outputLimit, outputLimit);
+        yR[i] = std::clamp(g * yR[i], -outputLimit, outputLimit);
+    }
+    return true;
+}
+
 void BandEq::processZeroLatency(float* const* channels, int numChannels, int numSamples) noexcept
 {
     float* left = channels[0];
     float* right = numChannels > 1 ? channels[1] : nullptr;
+    // CLEAN with no band sounding and nothing soloed filters nothing: the bands' runs would copy the
+    // input, so each sample goes straight to the delay ring, the runaway check and the output gain.
+    if (settings.model == eqClean && !soloActive &&
+        std::none_of(bands.begin(), bands.end(), [](const EqBandState& st) { return st.active; }))
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x0 = left[i];
+            const float x1 = right != nullptr ? right[i] : x0;
+            feedDelay(x0, x1);
+            float l = x0, r = x1;
+            finishSample(l, r, x0, x1);
+            left[i] = l;
+            if (right != nullptr)
+                right[i] = r;
+        }
+        return;
+    }
     std::array<float, subBlock> xL, xR, yL, yR;
     for (int start = 0; start < numSamples; start += subBlock)
     {
@@ -813,6 +853,13 @@ void BandEq::processZeroLatency(float* const* channels, int numChannels, int num
             feedDelay(xL[(size_t)i], xR[(size_t)i]);
         }
         runBands(xL.data(), xR.data(), yL.data(), yR.data(), len, false);
+        if (finishTameRun(yL.data(), yR.data(), len))
+        {
+            std::copy(yL.begin(), yL.begin() + len, left + start);
+            if (right != nullptr)
+                std::copy(yR.begin(), yR.begin() + len, right + start);
+            continue;
+        }
         for (int i = 0; i < len; ++i)
         {
             float l = yL[(size_t)i], r = yR[(size_t)i];

@@ -155,6 +155,9 @@ private:
         return ranAway;
     }
     void soloOrColour(float& yL, float& yR, float xL, float xR) noexcept;
+    // finishSample over a run, the short way: CLEAN, nothing soloed, a steady output gain and no sample
+    // running away. False (and nothing done) otherwise.
+    bool finishTameRun(float* yL, float* yR, int n) noexcept;
     static constexpr float outputLimit = 64.0f;
     static constexpr float runaway = 10000.0f;
     void processZeroLatency(float* const* channels, int numChannels, int numSamples) noexcept;

@@ -411,17 +411,18 @@ void BandEq::processFir(float* const* channels, int numChannels, int numSamples,
         if (filtering)
         {
             runBands(inL.data(), inR.data(), outL.data(), outR.data(), len, true);
-            for (int k = 0; k < len; ++k)
-                if (finishSample(outL[(size_t)k], outR[(size_t)k], inL[(size_t)k], inR[(size_t)k]) &&
-                    k + 1 < len)
-                {
-                    // The filters start cleared after a runaway sample: the rest of the run goes again.
-                    const int from = k + 1;
-                    std::copy(preL.begin() + from, preL.begin() + len, outL.begin() + from);
-                    std::copy(preR.begin() + from, preR.begin() + len, outR.begin() + from);
-                    runBands(inL.data() + from, inR.data() + from, outL.data() + from, outR.data() + from,
-                             len - from, true);
-                }
+            if (!finishTameRun(outL.data(), outR.data(), len))
+                for (int k = 0; k < len; ++k)
+                    if (finishSample(outL[(size_t)k], outR[(size_t)k], inL[(size_t)k], inR[(size_t)k]) &&
+                        k + 1 < len)
+                    {
+                        // The filters start cleared after a runaway sample: the rest of the run goes again.
+                        const int from = k + 1;
+                        std::copy(preL.begin() + from, preL.begin() + len, outL.begin() + from);
+                        std::copy(preR.begin() + from, preR.begin() + len, outR.begin() + from);
+                        runBands(inL.data() + from, inR.data() + from, outL.data() + from, outR.data() + from,
+                                 len - from, true);
+                    }
         }
         for (int k = 0; k < len; ++k)
         {

@@ -2,6 +2,7 @@
 
 #include "RackBiquadPair.h"
 #include "RackMath.h"
+#include "RackMathPair.h"
 #include "RackTables.h"
 
 #include <algorithm>
@@ -202,12 +203,24 @@ void MixRack::compress(float* const* ch, int nc, int n) noexcept
         gr = g;
         meter = std::max(meter, g);
 
+        float reduction;
         if (level > -50.0f)
         {
             makeup += (g - makeup) * c1500ms;
+#if defined(__SSE2__)
+            alignas(16) double gains[2];
+            _mm_store_pd(gains, rackmath::dbToGainPair(
+                                    _mm_set_pd((double)-g, (double)std::min(0.95f * makeup, 18.0f))));
+            makeupG = (float)gains[0];
+            reduction = (float)gains[1];
+#else
             makeupG = rackmath::dbToGain(std::min(0.95f * makeup, 18.0f));
+            reduction = rackmath::dbToGain(-g);
+#endif
         }
-        const float gain = (-g <= -100.0f ? 0.0f : rackmath::dbToGain(-g)) * makeupG;
+        else
+            reduction = rackmath::dbToGain(-g);
+        const float gain = (-g <= -100.0f ? 0.0f : reduction) * makeupG;
         float y[2] = {gain * xL, gain * xR};
 
         for (int c = 0; c < 2 && drive > 0.0f; ++c)

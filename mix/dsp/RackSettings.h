@@ -39,6 +39,8 @@ struct EqSettings
     // True when a FIR kernel designed for one would serve the other: the level detectors, their
     // timing and the output gain change no kernel.
     bool sameDesign(const EqSettings& other) const noexcept;
+    // True when every field holds the same bits (a signed zero or a NaN payload counts as a change).
+    bool identical(const EqSettings& other) const noexcept;
 };
 
 // The whole rack setting, rebuilt from the parameters before every chunk.

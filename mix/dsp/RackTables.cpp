@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvane::mix
 {
@@ -147,6 +149,37 @@ bool EqSettings::sameDesign(const EqSettings& other) const noexcept
         const auto& b = other.bands[i];
         if (a.on != b.on || a.type != b.type || a.freqHz != b.freqHz || a.gainDb != b.gainDb || a.q != b.q ||
             a.slope != b.slope || a.stereo != b.stereo)
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+bool sameBits(float a, float b) noexcept
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+} // namespace
+
+bool EqSettings::identical(const EqSettings& other) const noexcept
+{
+    if (model != other.model || autoGain != other.autoGain || !sameBits(outputDb, other.outputDb) ||
+        soloBand != other.soloBand || !sameBits(gainScale, other.gainScale) || phaseMode != other.phaseMode ||
+        resolution != other.resolution || !sameBits(dynAttackMs, other.dynAttackMs) ||
+        !sameBits(dynReleaseMs, other.dynReleaseMs))
+        return false;
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        const auto& a = bands[i];
+        const auto& b = other.bands[i];
+        if (a.on != b.on || a.type != b.type || !sameBits(a.freqHz, b.freqHz) ||
+            !sameBits(a.gainDb, b.gainDb) || !sameBits(a.q, b.q) || a.slope != b.slope ||
+            a.stereo != b.stereo || a.dynamic != b.dynamic || !sameBits(a.rangeDb, b.rangeDb) ||
+            !sameBits(a.thresholdDb, b.thresholdDb))
             return false;
     }
     return true;

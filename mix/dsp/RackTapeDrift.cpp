@@ -2,6 +2,7 @@
 
 #include "RackBiquadPair.h"
 #include "RackMath.h"
+#include "RackMathPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,34 +17,6 @@ namespace quorvane::mix
 namespace
 {
 constexpr float offBelow = 1e-4f;
-
-#if defined(__SSE2__)
-// Both lanes take rackmath::tanh's operations in its order, so each gives the scalar bits.
-__m128d tanhPair(__m128d x) noexcept
-{
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d a = _mm_min_pd(_mm_set1_pd(20.0), _mm_andnot_pd(sign, x)); // a NaN stays
-    // rackmath::exp2 of 2 a log2 e, which lies in [0, 58]: no range checks needed.
-    const __m128d e2 = _mm_mul_pd(_mm_set1_pd(2.0 * rackmath::log2e), a);
-    const __m128i n = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(e2, _mm_set1_pd(64.0)), _mm_set1_pd(65536.5)));
-    const __m128d whole = _mm_cvtepi32_pd(_mm_sub_epi32(n, _mm_set1_epi32(65536)));
-    const __m128d r = _mm_mul_pd(_mm_sub_pd(e2, _mm_mul_pd(whole, _mm_set1_pd(1.0 / 64.0))),
-                                 _mm_set1_pd((double)rackmath::detail::ln2));
-    __m128d p = _mm_add_pd(_mm_set1_pd(1.0 / 6.0), _mm_mul_pd(r, _mm_set1_pd(1.0 / 24.0)));
-    p = _mm_add_pd(_mm_set1_pd(0.5), _mm_mul_pd(r, p));
-    p = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(r, p));
-    p = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(r, p));
-    const int n0 = _mm_cvtsi128_si32(n), n1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(n, 1));
-    const __m128d table =
-        _mm_set_pd(rackmath::detail::tables.exp2[n1 & 63], rackmath::detail::tables.exp2[n0 & 63]);
-    const __m128i k = _mm_sub_epi32(_mm_srai_epi32(n, 6), _mm_set1_epi32(1));
-    const __m128d scale = _mm_castsi128_pd(_mm_slli_epi64(_mm_unpacklo_epi32(k, _mm_setzero_si128()), 52));
-    const __m128d ex = _mm_mul_pd(_mm_mul_pd(p, table), scale);
-    const __m128d t =
-        _mm_sub_pd(_mm_set1_pd(1.0), _mm_div_pd(_mm_set1_pd(2.0), _mm_add_pd(ex, _mm_set1_pd(1.0))));
-    return _mm_or_pd(_mm_andnot_pd(sign, t), _mm_and_pd(sign, x));
-}
-#endif
 } // namespace
 
 void MixRack::tape(float* const* ch, int nc, int n) noexcept
@@ -92,7 +65,8 @@ void MixRack::tape(float* const* ch, int nc, int n) noexcept
             const float wet = std::min(4.0f * d, 1.0f);
             const float xL = ch[0][i], xR = ch[1][i];
             const __m128d u = highPair.run(bumpPair.run(_mm_set_pd((double)xR, (double)xL)));
-            const __m128d y = tanhPair(_mm_mul_pd(_mm_add_pd(u, _mm_set1_pd(bias)), _mm_set1_pd(perE)));
+            const __m128d y =
+                rackmath::tanhPair(_mm_mul_pd(_mm_add_pd(u, _mm_set1_pd(bias)), _mm_set1_pd(perE)));
             const __m128d v = _mm_sub_pd(_mm_mul_pd(y, _mm_set1_pd(e)), _mm_set1_pd(off));
             dcOut = _mm_add_pd(_mm_sub_pd(v, dcPrev), _mm_mul_pd(_mm_set1_pd(0.9995), dcOut));
             dcPrev = v;
@@ -177,6 +151,54 @@ void MixRack::drift(float* const* ch, int nc, int n) noexcept
         const float L = wander[2].advance(rates[2]);
         const float S = wander[3].advance(rates[3]);
         const float gain = rackmath::dbToGain(0.45f * m * L);
+#if defined(__SSE2__)
+        if (nc == 2)
+        {
+            // Both channels' reads side by side, each lane in the scalar order below. The reads lie
+            // more than 4 samples behind the write, so both writes may come first.
+            const float xL = ch[0][i], xR = ch[1][i];
+            rings[0][(size_t)pos] = xL;
+            rings[1][(size_t)pos] = xR;
+            const __m128 spread = _mm_setr_ps(0.08f * S, -0.08f * S, 0.0f, 0.0f);
+            const __m128 wowPart = _mm_mul_ps(_mm_set1_ps(wow), _mm_add_ps(_mm_set1_ps(0.92f * W), spread));
+            const __m128 delay = _mm_add_ps(
+                _mm_set1_ps(base), _mm_mul_ps(_mm_set1_ps(m), _mm_add_ps(wowPart, _mm_set1_ps(flutter * F))));
+            const __m128 r = _mm_sub_ps(_mm_set1_ps((float)pos), delay);
+            const __m128i whole = _mm_cvttps_epi32(r);
+            // floor(r): one less where truncation went up.
+            const __m128i idx =
+                _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), r)));
+            const __m128 f = _mm_sub_ps(r, _mm_cvtepi32_ps(idx));
+            const int i0 = _mm_cvtsi128_si32(idx), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 1));
+            const float* const ringL = rings[0];
+            const float* const ringR = rings[1];
+            const __m128 ym1 =
+                _mm_setr_ps(ringL[(size_t)((i0 - 1) & mask)], ringR[(size_t)((i1 - 1) & mask)], 0.0f, 0.0f);
+            const __m128 y0 = _mm_setr_ps(ringL[(size_t)(i0 & mask)], ringR[(size_t)(i1 & mask)], 0.0f, 0.0f);
+            const __m128 y1 =
+                _mm_setr_ps(ringL[(size_t)((i0 + 1) & mask)], ringR[(size_t)((i1 + 1) & mask)], 0.0f, 0.0f);
+            const __m128 y2 =
+                _mm_setr_ps(ringL[(size_t)((i0 + 2) & mask)], ringR[(size_t)((i1 + 2) & mask)], 0.0f, 0.0f);
+            const __m128 half = _mm_set1_ps(0.5f);
+            const __m128 c3 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(y0, y1)),
+                                         _mm_mul_ps(half, _mm_sub_ps(y2, ym1)));
+            const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(ym1, _mm_mul_ps(_mm_set1_ps(2.5f), y0)),
+                                                    _mm_mul_ps(_mm_set1_ps(2.0f), y1)),
+                                         _mm_mul_ps(half, y2));
+            const __m128 c1 = _mm_mul_ps(_mm_sub_ps(y1, ym1), half);
+            const __m128 value = _mm_add_ps(
+                y0, _mm_mul_ps(f, _mm_add_ps(c1, _mm_mul_ps(f, _mm_add_ps(c2, _mm_mul_ps(f, c3))))));
+            const __m128 x = _mm_setr_ps(xL, xR, 0.0f, 0.0f);
+            const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(value, _mm_set1_ps(gain)), _mm_set1_ps(t)),
+                                          _mm_mul_ps(_mm_set1_ps(1.0f - t), x));
+            alignas(16) float o[4];
+            _mm_store_ps(o, out);
+            ch[0][i] = o[0];
+            ch[1][i] = o[1];
+            pos = (pos + 1) & mask;
+            continue;
+        }
+#endif
         for (int c = 0; c < nc; ++c)
         {
             const float x = ch[c][i];

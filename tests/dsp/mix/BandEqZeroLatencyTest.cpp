@@ -292,18 +292,31 @@ TEST(ZeroLatencyBehaviour, AutoGainNeverTakesMoreThanTwelveDecibels)
     EXPECT_FLOAT_EQ(rig.eq->autoGainDb.load(), -12.0f);
 }
 
+// With a band sounding and with none (where CLEAN passes the audio by its own short way).
 TEST(ZeroLatencyBehaviour, NonFiniteInputSilencesOnlyItsSamples)
 {
-    EqRig rig(48000);
-    rig.settings.model = eqClean;
-    rig.settings.bands[0] = makeBand({"bell", bell, 1000, 6, 1, 1, eqClean});
-    juce::AudioBuffer<float> buffer(2, 9600);
-    test::fillSine(buffer, 440, 48000, 0.1f);
-    buffer.setSample(0, 4000, std::numeric_limits<float>::quiet_NaN());
-    rig.render(buffer);
-    EXPECT_EQ(buffer.getSample(0, 4000), 0.0f);
-    EXPECT_TRUE(test::allFinite(buffer));
-    EXPECT_GT(test::rms(buffer, 0, 6000, 3600), 0.05f);
+    for (const bool withBand : {true, false})
+    {
+        EqRig rig(48000);
+        rig.settings.model = eqClean;
+        if (withBand)
+            rig.settings.bands[0] = makeBand({"bell", bell, 1000, 6, 1, 1, eqClean});
+        juce::AudioBuffer<float> buffer(2, 9600), in;
+        test::fillSine(buffer, 440, 48000, 0.1f);
+        buffer.setSample(0, 4000, std::numeric_limits<float>::quiet_NaN());
+        in.makeCopyOf(buffer);
+        rig.render(buffer);
+        EXPECT_EQ(buffer.getSample(0, 4000), 0.0f) << withBand;
+        EXPECT_TRUE(test::allFinite(buffer)) << withBand;
+        EXPECT_GT(test::rms(buffer, 0, 6000, 3600), 0.05f) << withBand;
+        for (int i = 0; i < buffer.getNumSamples() && !withBand; ++i)
+        {
+            if (i != 4000)
+            {
+                ASSERT_EQ(buffer.getSample(0, i), in.getSample(0, i)) << i;
+            }
+        }
+    }
 }
 
 struct DynCase

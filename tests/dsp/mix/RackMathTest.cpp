@@ -1,10 +1,14 @@
 #include "mix/dsp/RackMath.h"
+#include "mix/dsp/RackMathPair.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace quorvane
 {
@@ -70,6 +74,45 @@ TEST(RackMath, EdgesKeepTheLibrarysMeaning)
     EXPECT_NEAR(rackmath::log2(1.0), 0.0, 1e-13);
     EXPECT_NEAR(rackmath::log2(0.25), -2.0, 1e-13);
 }
+
+#if defined(__SSE2__)
+// The paired forms must give the scalar bits in both lanes, edges included: the compressor and tape
+// pick one or the other by the channel count.
+TEST(RackMath, PairFormsGiveTheScalarBitsInBothLanes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> xs = {nan,  inf, -inf,   -1e9,   -1000.5, -1000.0, -999.99,
+                              -0.0, 0.0, 1e-300, 999.99, 1000.0,  1000.5,  1e9};
+    for (int i = 0; i <= 20000; ++i)
+        xs.push_back(-1100.0 + 2200.0 * i / 20000.0);
+    for (int i = 0; i <= 20000; ++i)
+        xs.push_back(-40.0 + 80.0 * i / 20000.0);
+    const auto bits = [](double v)
+    {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return std::isnan(v) ? uint64_t{1} : b; // any NaN is a NaN
+    };
+    const auto check =
+        [&](const char* name, __m128d (*pair)(__m128d), const std::function<double(double)>& scalar)
+    {
+        int wrong = 0;
+        for (size_t i = 0; i < xs.size(); ++i)
+        {
+            const double a = xs[i], b = xs[(i * 7 + 3) % xs.size()];
+            alignas(16) double out[2];
+            _mm_store_pd(out, pair(_mm_set_pd(b, a)));
+            wrong += bits(out[0]) != bits(scalar(a)) || bits(out[1]) != bits(scalar(b));
+        }
+        EXPECT_EQ(wrong, 0) << name;
+    };
+    check("exp2", rackmath::exp2Pair, [](double x) { return rackmath::exp2(x); });
+    check("dbToGain", rackmath::dbToGainPair,
+          [](double x) { return rackmath::exp2(x * (rackmath::log2of10 / 20.0)); });
+    check("tanh", rackmath::tanhPair, [](double x) { return rackmath::tanh(x); });
+}
+#endif
 
 } // namespace
 } // namespace quorvane

@@ -85,6 +85,44 @@ TEST(RackTables, SameDesignIgnoresOnlyWhatNoKernelHolds)
     EXPECT_TRUE(differs([](EqSettings& c) { c.autoGain = true; }));
 }
 
+// The equaliser skips its update on identical settings: every field, down to a zero's sign, must count.
+TEST(RackTables, IdenticalSeesAChangeInEveryField)
+{
+    EqSettings a;
+    a.bands[5].on = true;
+    EXPECT_TRUE(a.identical(EqSettings(a)));
+
+    using Change = void (*)(EqSettings&);
+    const Change changes[] = {
+        [](EqSettings& c) { c.model = 1; },
+        [](EqSettings& c) { c.autoGain = true; },
+        [](EqSettings& c) { c.outputDb = -0.0f; },
+        [](EqSettings& c) { c.soloBand = 5; },
+        [](EqSettings& c) { c.gainScale = std::nextafter(100.0f, 0.0f); },
+        [](EqSettings& c) { c.phaseMode = 1; },
+        [](EqSettings& c) { c.resolution = 2; },
+        [](EqSettings& c) { c.dynAttackMs = 11.0f; },
+        [](EqSettings& c) { c.dynReleaseMs = 151.0f; },
+        [](EqSettings& c) { c.bands[23].on = true; },
+        [](EqSettings& c) { c.bands[5].type = 2; },
+        [](EqSettings& c) { c.bands[5].freqHz = 1001.0f; },
+        [](EqSettings& c) { c.bands[5].gainDb = -0.0f; },
+        [](EqSettings& c) { c.bands[5].q = 1.5f; },
+        [](EqSettings& c) { c.bands[5].slope = 2; },
+        [](EqSettings& c) { c.bands[5].stereo = 1; },
+        [](EqSettings& c) { c.bands[5].dynamic = true; },
+        [](EqSettings& c) { c.bands[5].rangeDb = 6.0f; },
+        [](EqSettings& c) { c.bands[0].thresholdDb = -29.0f; },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i)
+    {
+        EqSettings c = a;
+        changes[i](c);
+        EXPECT_FALSE(a.identical(c)) << i;
+        EXPECT_FALSE(c.identical(a)) << i;
+    }
+}
+
 TEST(RackTables, ModuleOrdersAreTheTwentyFourPermutationsInLexicographicOrder)
 {
     const auto* rows = moduleOrders();

@@ -68,13 +68,16 @@ TEST(RackTape, SmallSignalResponseIsItsFiltersTimesMakeUpAndBiasSlope)
     }
 }
 
-// Stereo runs the tape (and the BUS side chain) with both channels side by side, mono runs them alone:
-// two equal channels must give the one channel's bits, every model, while the tape amount ramps.
+// Stereo runs the tape (and the BUS side chain, the drift's reads) with both channels side by side, mono
+// runs them alone: two equal channels must give the one channel's bits, every model, while the tape and
+// drift amounts ramp. The drift spreads its channels apart, so there only the left is the mono one.
 TEST(RackTape, TwoEqualChannelsGiveTheOneChannelsBitsInEveryCompressorModel)
 {
-    for (int model = 0; model < numCompModels; ++model)
+    for (int run = 0; run < 2 * numCompModels; ++run)
     {
-        RackSettings s = only(30, 0);
+        const int model = run % numCompModels;
+        const float drift = run < numCompModels ? 0.0f : 40.0f;
+        RackSettings s = only(30, drift);
         s.compType = model;
         s.compAmount = 70.0f;
         RackRig stereoRig(48000, 256, s), monoRig(48000, 256, s);
@@ -88,13 +91,18 @@ TEST(RackTape, TwoEqualChannelsGiveTheOneChannelsBitsInEveryCompressorModel)
         {
             auto& buffer = rig == &stereoRig ? stereo : mono;
             rig->render(buffer, 0, 1024);
-            rig->settings.tape = 90.0f; // the amount ramps through the next chunks
+            rig->settings.tape = 90.0f; // the amounts ramp through the next chunks
+            if (drift > 0.0f)
+                rig->settings.drift = 70.0f;
             rig->render(buffer, 1024, 3072);
         }
         for (int i = 0; i < mono.getNumSamples(); ++i)
         {
-            ASSERT_EQ(stereo.getSample(0, i), mono.getSample(0, i)) << model << " " << i;
-            ASSERT_EQ(stereo.getSample(1, i), mono.getSample(0, i)) << model << " " << i;
+            ASSERT_EQ(stereo.getSample(0, i), mono.getSample(0, i)) << run << " " << i;
+            if (drift == 0.0f)
+            {
+                ASSERT_EQ(stereo.getSample(1, i), mono.getSample(0, i)) << run << " " << i;
+            }
         }
     }
 }
