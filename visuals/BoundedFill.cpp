@@ -1,5 +1,7 @@
 #include "BoundedFill.h"
 
+#include "SoftwareRendererState.h"
+
 #include "KeptShape.h"
 
 #include <algorithm>
@@ -11,17 +13,6 @@ namespace quorvane
 namespace
 {
 using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
-
-// The software renderer keeps its state stack to itself; a member pointer named through a derived class
-// reaches it without touching the renderer.
-struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static SavedState& of(juce::LowLevelGraphicsSoftwareRenderer& renderer)
-    {
-        auto& stack = renderer.*(&SoftwareState::stack);
-        return *stack;
-    }
-};
 
 bool plainCalls = false; // tests only
 } // namespace
@@ -40,7 +31,7 @@ void fillPathInItsBounds(juce::Graphics& g, const juce::Path& path)
         g.fillPath(path);
         return;
     }
-    auto& state = SoftwareState::of(*software);
+    auto& state = softwareRendererState(*software);
     if (state.clip == nullptr || path.isEmpty())
         return;
     // The whole-pixel runs of a colour, a linear gradient or an untransformed picture are blended four at a
@@ -66,7 +57,7 @@ void strokePathInItsBounds(juce::Graphics& g, const juce::Path& path, const juce
         plainCalls ? nullptr : dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
     if (software != nullptr)
     {
-        const auto& state = SoftwareState::of(*software);
+        const auto& state = softwareRendererState(*software);
         if (state.clip == nullptr)
             return;
         const auto t = state.transform.getTransformWith({});
@@ -94,7 +85,7 @@ void reduceClipToPathInItsBounds(juce::Graphics& g, const juce::Path& path)
     {
         // Without a rotation a rectangle clip stays whole device pixels. Two device pixels of room keep the
         // path's table free of clamped points, whatever rounding the rectangle's corners meet.
-        const auto& transform = SoftwareState::of(*software).transform;
+        const auto& transform = softwareRendererState(*software).transform;
         if (!transform.isRotated)
         {
             const auto& m = transform.complexTransform;

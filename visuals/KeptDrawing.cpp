@@ -1,5 +1,7 @@
 #include "KeptDrawing.h"
 
+#include "SoftwareRendererState.h"
+
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -12,16 +14,6 @@ namespace
 {
 using State = juce::RenderingHelpers::SoftwareRendererSavedState;
 using RectangleClip = juce::RenderingHelpers::ClipRegions<State>::RectangleListRegion;
-
-// The software renderer keeps its state to itself; a member pointer named through a derived class reads it
-// without touching the renderer.
-struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static State& of(juce::LowLevelGraphicsSoftwareRenderer& renderer)
-    {
-        return *(renderer.*(&SoftwareState::stack));
-    }
-};
 
 struct Kept
 {
@@ -143,7 +135,7 @@ void KeptDrawing::draw(juce::Graphics& g, const Key& key,
         paint(g);
         return;
     }
-    auto& state = SoftwareState::of(*software);
+    auto& state = softwareRendererState(*software);
     auto* rectangles = dynamic_cast<RectangleClip*>(state.clip.get());
     if (rectangles == nullptr || state.image.getFormat() != juce::Image::ARGB)
     {

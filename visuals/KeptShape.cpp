@@ -1,5 +1,7 @@
 #include "KeptShape.h"
 
+#include "SoftwareRendererState.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,17 +16,6 @@ namespace quorvane
 namespace
 {
 using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
-
-// The software renderer keeps its state stack to itself; a member pointer named through a derived class
-// reaches it without touching the renderer.
-struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static SavedState& of(juce::LowLevelGraphicsSoftwareRenderer& renderer)
-    {
-        auto& stack = renderer.*(&SoftwareState::stack);
-        return *stack;
-    }
-};
 
 // PixelARGB::blend of one colour over a run of ARGB pixels, four at a time where SSE2 is there. The same
 // integer steps per channel: (d * (256 - alpha)) >> 8 added to the colour and clamped at 255.
@@ -322,7 +313,7 @@ SavedState* fillState(juce::Graphics& g)
     auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
     if (software == nullptr)
         return nullptr;
-    auto& state = SoftwareState::of(*software);
+    auto& state = softwareRendererState(*software);
     if (state.clip != nullptr && !state.fillType.isColour() && !linearGradient(state) &&
         !untransformedPicture(state).has_value())
         return nullptr;

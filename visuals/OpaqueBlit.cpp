@@ -1,5 +1,7 @@
 #include "OpaqueBlit.h"
 
+#include "SoftwareRendererState.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,15 +18,6 @@ namespace
 using State = juce::RenderingHelpers::SoftwareRendererSavedState;
 using RectangleClip = juce::RenderingHelpers::ClipRegions<State>::RectangleListRegion;
 
-// The software renderer keeps its state to itself; a member pointer named through a derived class reads it
-// without touching the renderer.
-struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static State& of(juce::LowLevelGraphicsSoftwareRenderer& renderer)
-    {
-        return *(renderer.*(&SoftwareState::stack));
-    }
-};
 bool blitsAllowed = true;
 
 void copyRow(uint32_t* dest, const uint32_t* src, int width) noexcept
@@ -74,7 +67,7 @@ bool blitRows(juce::Graphics& g, const juce::Image& picture, const juce::AffineT
     auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
     if (!blitsAllowed || software == nullptr || picture.getFormat() != juce::Image::ARGB)
         return false;
-    auto& state = SoftwareState::of(*software);
+    auto& state = softwareRendererState(*software);
     if (state.clip == nullptr)
         return true; // nothing left to draw into
     auto* rectangles = dynamic_cast<RectangleClip*>(state.clip.get());
