@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "plugin/visuals/PixelChecks.h"
 #include "visuals/KeptDrawing.h"
 
 namespace quorvane
@@ -7,16 +8,6 @@ namespace
 {
 
 using test::EditorTest;
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly),
-        db(b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t)a.getWidth() * 4) != 0)
-            return false;
-    return true;
-}
 
 // The whole editor painted again puts its controls' texts, faces and boxes, the meters and the sequencer
 // cells back from the last paint, and has the pixels of the editor drawn with each of them afresh: in VECTOR
@@ -45,7 +36,7 @@ TEST_F(EditorTest, KeptDrawingsLeaveTheWholeEditorAsDrawingItAfresh)
             const int before = KeptDrawing::putBackCount();
             const auto kept = whole(scale, true);
             EXPECT_GT(KeptDrawing::putBackCount(), before + 10) << theme << ", " << scale;
-            EXPECT_TRUE(samePixels(kept, whole(scale, false))) << theme << ", " << scale;
+            EXPECT_TRUE(test::identicalPixelBytes(kept, whole(scale, false))) << theme << ", " << scale;
 
             editor.mixButton.setButtonText("MIX RACK");
             editor.mixButton.setToggleState(!editor.mixButton.getToggleState(), juce::dontSendNotification);
@@ -54,8 +45,8 @@ TEST_F(EditorTest, KeptDrawingsLeaveTheWholeEditorAsDrawingItAfresh)
             slot.amount = (slot.amount + 17) % 100;
             editor.processor.setStepOnMessageThread(3, editor.processor.getStep(3) < 0 ? 4 : -1);
             const auto changed = whole(scale, true);
-            EXPECT_TRUE(samePixels(changed, whole(scale, false))) << theme << ", " << scale;
-            EXPECT_FALSE(samePixels(changed, kept)) << theme << ", " << scale;
+            EXPECT_TRUE(test::identicalPixelBytes(changed, whole(scale, false))) << theme << ", " << scale;
+            EXPECT_FALSE(test::identicalPixelBytes(changed, kept)) << theme << ", " << scale;
         }
 }
 

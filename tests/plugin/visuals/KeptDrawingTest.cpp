@@ -1,4 +1,5 @@
 #include "visuals/KeptDrawing.h"
+#include "PixelChecks.h"
 #include "visuals/ThemeFonts.h"
 #include "visuals/ThemeLookAndFeels.h"
 #include "visuals/ThemePalette.h"
@@ -11,16 +12,6 @@ namespace quorvane
 {
 namespace
 {
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly),
-        db(b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t)a.getWidth() * 4) != 0)
-            return false;
-    return true;
-}
 
 enum class Clip
 {
@@ -101,7 +92,7 @@ TEST(KeptDrawing, PutsBackThePixelsOfTheDrawingAfreshAndDrawsAgainForAnyChange)
             const int before = KeptDrawing::putBackCount();
             const auto kept = paint(scene);
             EXPECT_EQ(KeptDrawing::putBackCount(), before + (clip == Clip::through ? 0 : 1)) << label;
-            EXPECT_TRUE(samePixels(kept, paintAfresh(scene))) << label;
+            EXPECT_TRUE(test::identicalPixelBytes(kept, paintAfresh(scene))) << label;
 
             const auto changed = [&](const char* what, auto change)
             {
@@ -110,7 +101,7 @@ TEST(KeptDrawing, PutsBackThePixelsOfTheDrawingAfreshAndDrawsAgainForAnyChange)
                 const int count = KeptDrawing::putBackCount();
                 const auto drawn = paint(other);
                 EXPECT_EQ(KeptDrawing::putBackCount(), count) << label << ", " << what;
-                EXPECT_TRUE(samePixels(drawn, paintAfresh(other))) << label << ", " << what;
+                EXPECT_TRUE(test::identicalPixelBytes(drawn, paintAfresh(other))) << label << ", " << what;
             };
             changed("pixels beneath", [](Scene& s) { s.beneath += 0x100; });
             changed("colour", [](Scene& s)
@@ -127,7 +118,7 @@ TEST(KeptDrawing, PutsBackThePixelsOfTheDrawingAfreshAndDrawsAgainForAnyChange)
     const int count = KeptDrawing::putBackCount();
     const auto drawn = paint(scene);
     EXPECT_EQ(KeptDrawing::putBackCount(), count);
-    EXPECT_TRUE(samePixels(drawn, paintAfresh(scene)));
+    EXPECT_TRUE(test::identicalPixelBytes(drawn, paintAfresh(scene)));
     applyThemePalette(themeVector);
 }
 

@@ -1,4 +1,5 @@
 #include "visuals/OpaqueBlit.h"
+#include "PixelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,6 @@ namespace quorvane
 {
 namespace
 {
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly),
-        db(b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t)a.getWidth() * 4) != 0)
-            return false;
-    return true;
-}
 
 // An opaque picture of varied colours, and a half-transparent canvas for it to go onto.
 juce::Image varied(int w, int h, juce::uint8 alpha)
@@ -89,7 +80,7 @@ TEST(OpaqueBlit, CopiesWhatJuceDrawsAndDeclinesWhatItCannotTell)
             };
             const auto [copied, used] = frame(true, false);
             EXPECT_TRUE(used) << scale;
-            EXPECT_TRUE(samePixels(copied, frame(false, false).first)) << scale;
+            EXPECT_TRUE(test::identicalPixelBytes(copied, frame(false, false).first)) << scale;
             EXPECT_FALSE(frame(true, true).second) << "a clip of smooth edges, scale " << scale;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace quorvane::test
@@ -28,6 +29,21 @@ inline bool identicalPixels(const juce::Image& a, const juce::Image& b)
         for (int x = 0; x < a.getWidth(); ++x)
             if (a.getPixelAt(x, y).getARGB() != b.getPixelAt(x, y).getARGB())
                 return false;
+    return true;
+}
+
+// The same bytes in every pixel of two images of one size and format, row by row: quicker than
+// identicalPixels for whole-editor pictures, and strict about premultiplied values too.
+inline bool identicalPixelBytes(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly),
+        db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y),
+                        (size_t)(a.getWidth() * da.pixelStride)) != 0)
+            return false;
     return true;
 }
 
