@@ -17,6 +17,8 @@
 namespace quorvane
 {
 
+struct CacheKey;
+
 // Which faces a RETRO or SKETCH renderer draws, and the part of the view (view pixels) to be drawn: pieces
 // wholly outside it are skipped. The default draws the whole picture.
 struct CubePicturePart
@@ -156,6 +158,7 @@ private:
     // THROWED, a moving frame: the plain cube into the composite (area: device pixels it may cover).
     void drawTurningPlainCube(float scale, juce::Rectangle<int> area);
     bool isTurning(const StickerFace& face) const noexcept;
+    void mixStillFaces(CacheKey& key) const noexcept;
     // Key of the picture of the current faces at a pixel scale (size, scale, theme change, face geometry).
     uint64_t pictureKey(const DevicePlacement& placement) const;
     void snapWhenApartFromSnapshot(bool eventsArrived);

@@ -1,3 +1,4 @@
+#include "CacheKey.h"
 #include "CubeView.h"
 
 #include "visuals/DevicePlacement.h"
@@ -17,14 +18,6 @@ constexpr juce::uint32 plainCellColour = 0xff030304;
 constexpr juce::uint32 vectorCellColour = 0xff020403;
 constexpr int vectorGridSpacing = 40;
 constexpr int scanlineSpacing = 4;
-
-// 64-bit FNV-1a-style mixing for the cached pictures' keys.
-struct CacheKey
-{
-    uint64_t value = 0x14650fb0739d0383ull;
-
-    void mix(int64_t x) noexcept { value = (value ^ (uint64_t)x) * 0x100000001b3ull; }
-};
 
 int64_t quarterPixel(float v) noexcept
 {
@@ -302,6 +295,27 @@ juce::Rectangle<float> CubeView::faceReach(const StickerFace& face, int theme)
         .getUnion({middle.x - glint, middle.y - glint, 2.0f * glint, 2.0f * glint});
 }
 
+// Every face outside the turning layer, where it lies and how it is lit: what the picture of the still
+// cube shows.
+void CubeView::mixStillFaces(CacheKey& key) const noexcept
+{
+    for (const auto& face : faces)
+    {
+        if (isTurning(face))
+            continue;
+        key.mix(face.stickerIndex);
+        key.mix(face.colour);
+        key.mixBits(face.light);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            key.mixBits(face.cellCorners[k].x);
+            key.mixBits(face.cellCorners[k].y);
+            key.mixBits(face.stickerCorners[k].x);
+            key.mixBits(face.stickerCorners[k].y);
+        }
+    }
+}
+
 // While a layer turns, the rest of the cube stands still: the picture without the turning layer is drawn once
 // per twist, and each frame starts from it and redraws only the rows of pixels that the turning faces can
 // reach, with every piece of the picture that reaches into them, in the usual order. Whole rows are redrawn
@@ -315,27 +329,7 @@ void CubeView::drawTwistFrame(int theme, const DevicePlacement& placement, bool 
     key.mix((int64_t)placement.key());
     key.mix((int64_t)(uint32_t)themeChangeCount);
     key.mix(theme);
-    const auto bits = [](float v)
-    {
-        uint32_t b;
-        std::memcpy(&b, &v, sizeof b);
-        return (int64_t)b;
-    };
-    for (const auto& face : faces)
-    {
-        if (isTurning(face))
-            continue;
-        key.mix(face.stickerIndex);
-        key.mix(face.colour);
-        key.mix(bits(face.light));
-        for (size_t k = 0; k < 4; ++k)
-        {
-            key.mix(bits(face.cellCorners[k].x));
-            key.mix(bits(face.cellCorners[k].y));
-            key.mix(bits(face.stickerCorners[k].x));
-            key.mix(bits(face.stickerCorners[k].y));
-        }
-    }
+    mixStillFaces(key);
     if (twistBase.isNull() || twistBase.getWidth() != w || twistBase.getHeight() != h ||
         key.value != twistBaseKey)
     {

@@ -1,3 +1,4 @@
+#include "CacheKey.h"
 #include "CubeView.h"
 
 #include "visuals/ThemePalette.h"
@@ -23,12 +24,6 @@ namespace
 constexpr double topHalfSize = 1.545; // the cube's half-size times the sticker scale
 const juce::Colour topCoatMask{0xffff6a00u};
 const juce::Colour thickMask{0xffffff00u};
-
-struct CacheKey
-{
-    uint64_t value = 0x14650fb0739d0383ull;
-    void mix(int64_t x) noexcept { value = (value ^ (uint64_t)x) * 0x100000001b3ull; }
-};
 
 int64_t rounded(double v) noexcept
 {
@@ -725,31 +720,12 @@ void CubeView::drawThrowedComposite(juce::Graphics& g, float scale)
 void CubeView::drawTurningPlainCube(float scale, juce::Rectangle<int> area)
 {
     const int w = throwedImage.getWidth(), h = throwedImage.getHeight();
-    const auto bits = [](float v)
-    {
-        uint32_t b;
-        std::memcpy(&b, &v, sizeof b);
-        return (int64_t)b;
-    };
     CacheKey key;
     key.mix(w);
     key.mix(h);
-    key.mix(bits(scale));
+    key.mixBits(scale);
     key.mix(themeChangeCount);
-    for (const auto& face : faces)
-    {
-        if (isTurning(face))
-            continue;
-        key.mix(face.stickerIndex);
-        key.mix(face.colour);
-        key.mix(bits(face.light));
-        for (size_t k = 0; k < 4; ++k)
-            for (const auto& corner : {face.cellCorners[k], face.stickerCorners[k]})
-            {
-                key.mix(bits(corner.x));
-                key.mix(bits(corner.y));
-            }
-    }
+    mixStillFaces(key);
     if (throwedBase.isNull() || throwedBase.getBounds() != throwedImage.getBounds() ||
         key.value != throwedBaseKey)
     {
